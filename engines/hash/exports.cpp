@@ -1,0 +1,31 @@
+// The exports of the file-hash library and its load and unload routines.
+#include "common/engine_frame.h"
+#include "common/export.h"
+#include "common/result_slot.h"
+#include "engines/hash/hash_file.h"
+
+namespace {
+
+korvale::ResultSlot openedSlot, readInSlot, autoSlot;
+
+__attribute__((constructor)) void onLoad() { korvale::engine::enterRunDirectory(); }
+
+__attribute__((destructor)) void onUnload() {
+  openedSlot.release();
+  readInSlot.release();
+  autoSlot.release();
+}
+
+}  // namespace
+
+KORVALE_EXPORT const char* 打开型_取文件MD5(const char* path) {
+  return korvale::storeResult(openedSlot, korvale::pellix::hashFileStreamed(korvale::argumentText(path)));
+}
+
+KORVALE_EXPORT const char* 读入型_取文件MD5(const char* path) {
+  return korvale::storeResult(readInSlot, korvale::pellix::hashFileWhole(korvale::argumentText(path)));
+}
+
+KORVALE_EXPORT const char* 自动型_取文件MD5(const char* path) {
+  return korvale::storeResult(autoSlot, korvale::pellix::hashFileAuto(korvale::argumentText(path)));
+}

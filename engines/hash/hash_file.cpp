@@ -1,0 +1,42 @@
+#include "engines/hash/hash_file.h"
+
+#include <memory>
+
+#include "common/texts.h"
+#include "engines/hash/md5.h"
+#include "engines/hash/md5_hasher.h"
+#include "platform/file_io.h"
+
+namespace korvale::pellix {
+
+TextResult hashFileStreamed(const std::string& path) {
+  Md5Hasher hasher;
+  if (!hasher.begin()) return TextResult::constant(EmptyDataMd5);
+  {
+    // A path that cannot be opened hashes no data at all.
+    platform::InputFile file(path);
+    if (file.isOpen()) {
+      std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[StreamReadSize]);
+      while (!file.atEnd()) {
+        std::size_t got = file.read(block.get(), StreamReadSize);
+        if (got == 0 || !hasher.addData(block.get(), static_cast<std::uint32_t>(got))) break;
+      }
+    }
+  }
+  std::optional<std::string> text = hasher.finish();
+  return text ? TextResult::made(std::move(*text)) : TextResult::none();
+}
+
+TextResult hashFileWhole(const std::string& path) {
+  std::optional<std::string> data = platform::readWholeFile(path);
+  if (!data) return TextResult::constant(EmptyDataMd5);
+  return TextResult::made(md5Text(data->data(), data->size()));
+}
+
+TextResult hashFileAuto(const std::string& path) {
+  std::optional<std::int64_t> size = platform::regularFileSize(path);
+  if (size && *size >= StreamThreshold) return hashFileStreamed(path);
+  return hashFileWhole(path);
+}
+
+}  // namespace korvale::pellix

@@ -1,0 +1,174 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace korvale::platform {
+
+namespace {
+
+// Opens without blocking (a FIFO would wait for a writer) and keeps the file
+// only when it really is a regular file.
+int openRegular(const std::string& path) {
+  if (path.empty()) return -1;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void syncFolder(const std::string& path) {
+  int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Writes the data to a fresh file beside `path` and flushes it; returns its name.
+std::optional<std::string> writeBeside(const std::string& path, std::string_view data) {
+  std::string temp = path + ".tmp-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  bool ok = writeAll(fd, data) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    unlink(name.data());
+    return std::nullopt;
+  }
+  return std::string(name.data());
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) : fd_(openRegular(path)) {
+  if (fd_ >= 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::int64_t InputFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool InputFile::seek(std::int64_t offset) {
+  if (fd_ < 0 || offset < 0) return false;
+  position_ = offset;
+  return true;
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t count) {
+  if (fd_ < 0) return 0;
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd_, out + done, count - done, position_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    position_ += n;
+  }
+  return done;
+}
+
+std::optional<std::int64_t> regularFileSize(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_size;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  InputFile file(path);
+  if (!file.isOpen()) return std::nullopt;
+  std::int64_t size = file.size();
+  if (size < 0) return std::nullopt;
+  std::string data;
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (file.read(data.data(), data.size()) != data.size()) return std::nullopt;
+  return data;
+}
+
+bool replaceFile(const std::string& path, std::string_view data) {
+  std::optional<std::string> temp = writeBeside(path, data);
+  if (!temp) return false;
+  if (rename(temp->c_str(), path.c_str()) != 0) {
+    unlink(temp->c_str());
+    return false;
+  }
+  syncFolder(path);
+  return true;
+}
+
+bool createFileExclusive(const std::string& path, std::string_view data) {
+  std::optional<std::string> temp = writeBeside(path, data);
+  if (!temp) return false;
+  // link() refuses an existing name, so nothing already there is ever replaced.
+  bool placed = link(temp->c_str(), path.c_str()) == 0;
+  unlink(temp->c_str());
+  if (placed) syncFolder(path);
+  return placed;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) { return regularFileSize(path).has_value(); }
+
+bool pathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool ensureDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  return errno == EEXIST && isDirectory(path);
+}
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+}  // namespace korvale::platform

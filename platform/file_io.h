@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvale::platform {
+
+// A regular file opened for reading. A folder, FIFO, socket or device is
+// refused without ever blocking: those can hang a reader or never end.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The file's size now, or -1 when it is not open.
+  std::int64_t size() const;
+  std::int64_t position() const { return position_; }
+  bool atEnd() const { return position_ >= size(); }
+  bool seek(std::int64_t offset);
+  // Reads up to `count` bytes at the position; 0 at the end or on a read error.
+  std::size_t read(void* buffer, std::size_t count);
+
+ private:
+  int fd_ = -1;
+  std::int64_t position_ = 0;
+};
+
+// The size of a regular file, or nothing when the path names no regular file.
+std::optional<std::int64_t> regularFileSize(const std::string& path);
+
+// The whole content of a regular file; nothing when it cannot be read whole.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Writes `data` beside `path`, flushes it to disk and then puts it in place in
+// one step, so the file holds either its old or its new content after a crash
+// or a full disk. Replaces an existing file.
+bool replaceFile(const std::string& path, std::string_view data);
+
+// As replaceFile, but never replaces: false when `path` already exists.
+bool createFileExclusive(const std::string& path, std::string_view data);
+
+bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
+bool pathExists(const std::string& path);
+// Creates one folder; true when it exists as a folder afterwards.
+bool ensureDirectory(const std::string& path);
+bool removeFile(const std::string& path);
+
+}  // namespace korvale::platform

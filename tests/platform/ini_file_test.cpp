@@ -1,0 +1,44 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+
+namespace korvale::platform {
+namespace {
+
+TEST(IniFile, ReadsWithDefaultsCaseInsensitiveNamesAndTrimming) {
+  test::ScratchFolder folder;
+  std::string file = folder / "a.ini";
+  EXPECT_EQ(readProfileString(file, "Config", "Cloud", "真"), "真");  // no file
+  test::writeFile(file, "[Other]\r\nCloud=no\r\n[config]\r\n  CLOUD =  假 \r\nLearn=\r\nDeep=\"1\"\r\nLong=" +
+                            std::string(20000, 'x') + "\r\n");
+  const struct {
+    const char* key;
+    std::string expected;
+  } cases[] = {{"Cloud", "假"}, {"Learn", ""}, {"Deep", "1"}, {"Missing", "真"}, {"Long", std::string(10239, 'x')}};
+  for (const auto& c : cases) EXPECT_EQ(readProfileString(file, "Config", c.key, "真"), c.expected) << c.key;
+  EXPECT_EQ(readProfileString(file, "Nope", "Cloud", "dflt"), "dflt");
+}
+
+TEST(IniFile, WriterCreatesFileAndSectionAndReplacesKeysInPlace) {
+  test::ScratchFolder folder;
+  std::string file = folder / "b.ini";
+  ASSERT_TRUE(writeProfileString(file, "Config", "Cloud", "真"));
+  ASSERT_TRUE(writeProfileString(file, "Config", "Learn", "假"));
+  ASSERT_TRUE(writeProfileString(file, "Config", "Deep", "真"));
+  EXPECT_EQ(test::readFile(file), "[Config]\nCloud=真\nLearn=假\nDeep=真\n");
+
+  test::writeFile(file, "[A]\nx=1\n\n[config]\nlearn=真\n\n[B]\ny=2\n");
+  ASSERT_TRUE(writeProfileString(file, "Config", "Learn", "假"));
+  ASSERT_TRUE(writeProfileString(file, "Config", "Deep", "真"));
+  ASSERT_TRUE(writeProfileString(file, "Quarantine", "Password", "p w"));
+  EXPECT_EQ(test::readFile(file), "[A]\nx=1\n\n[config]\nLearn=假\nDeep=真\n\n[B]\ny=2\n[Quarantine]\nPassword=p w\n");
+}
+
+TEST(IniFile, WriteIntoAMissingFolderFails) {
+  EXPECT_FALSE(writeProfileString("/nonexistent-folder/x.ini", "A", "b", "c"));
+}
+
+}  // namespace
+}  // namespace korvale::platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvale::test {
+
+// A fresh folder under the run directory, removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, std::string_view data);
+std::string readFile(const std::string& path);
+// Deterministic pseudo-random bytes.
+std::string randomBytes(std::size_t count, std::uint32_t seed);
+void removeTree(const std::string& path);
+
+}  // namespace korvale::test
