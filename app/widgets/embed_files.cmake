@@ -1,0 +1,16 @@
+# Writes OUTPUT: a C++ file with the bytes of each FILES entry (NAME=PATH, entries joined by ","),
+# returned by a function korvale::app::NAME().
+set(text "// Generated from the pictures beside this file's source; do not edit.\n#include <string_view>\n\nnamespace korvale::app {\n")
+string(REPLACE "," ";" FILES "${FILES}")
+foreach(pair IN LISTS FILES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "\nstd::string_view ${name}() {\n  static const char data[] = {${bytes}};\n  return {data, ${size}};\n}\n")
+endforeach()
+string(APPEND text "\n}  // namespace korvale::app\n")
+file(WRITE "${OUTPUT}" "${text}")

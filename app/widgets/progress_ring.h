@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace korvale::platform {
+class PaintSurface;
+}
+
+namespace korvale::app {
+
+// The circular progress indicator of the scan page: a green band grows
+// clockwise from the bottom over a pale disc, the value in the middle.
+// Everything runs on the GUI thread; other threads hand values over to it.
+class ProgressRing {
+ public:
+  using EventRoutine = std::function<std::int32_t(std::int32_t element, std::int32_t code, std::intptr_t first,
+                                                  std::intptr_t second)>;
+
+  // Creates the ring's element once; a second call while it exists returns its handle and changes nothing.
+  std::int32_t create(void* parentWindow, int x, int y, int width, int height, std::int32_t initialValue,
+                      EventRoutine eventRoutine = {});
+  std::int32_t onPackEvent(std::int32_t element, std::int32_t code, std::intptr_t first, std::intptr_t second);
+  void paint();
+  std::int32_t value() const { return value_; }
+  // Stores the value unchanged (never clamped) and paints, also when it is the value shown.
+  std::int32_t setValue(std::int32_t value);
+
+ private:
+  std::int32_t element_ = 0;  // the element handle as the element's owner keeps it
+  platform::PaintSurface* graphics_ = nullptr;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::int32_t handle_ = 0;
+  EventRoutine eventRoutine_;
+  std::int32_t value_ = 0;
+};
+
+}  // namespace korvale::app
