@@ -1,0 +1,54 @@
+#include "app/scan/scan_files_to_gui.h"
+#include "app/scan/scan_job.h"
+#include "app/scan/scan_locks.h"
+
+namespace korvale::app {
+
+namespace {
+
+constexpr std::int32_t kBatch = 24;
+constexpr std::chrono::milliseconds kBatchStep{10};
+constexpr std::chrono::milliseconds kEmptyQueueWait{100};
+constexpr std::chrono::milliseconds kPauseStep{10};
+
+// Until the GUI thread has handled `posted` files of the batch.
+bool waitForBatch(ScanJob& job, std::int32_t posted) {
+  return job.waitUntil([&] { return job.handledInBatch >= posted; }, kBatchStep);
+}
+
+}  // namespace
+
+void dispatchFiles(std::shared_ptr<ScanJob> job) {
+  std::int32_t posted = 0;  // files posted in the current batch
+  std::int64_t taken = 0;   // paths taken from the queue
+  for (;;) {
+    // The pause holds the dispatcher here, where it holds no lock and nothing
+    // half made; like a suspended thread it sees a stop only after it goes on.
+    while (job->pauseRequested && !job->abandoned) job->sleepFor(kPauseStep);
+    if (job->abandoned) break;
+    if (!job->enumeratorRunning && taken >= job->queuedTotal) break;
+    if (job->stopRequested) break;
+    if (taken < job->queuedTotal) {
+      std::string path;
+      {
+        std::lock_guard lock(queueLock);
+        path = job->queue[static_cast<std::size_t>(taken)];
+      }
+      ++taken;
+      ++posted;
+      postFileToGui(std::move(path));
+      if (posted == kBatch) {
+        if (!waitForBatch(*job, kBatch)) break;
+        posted = 0;
+        job->handledInBatch = 0;
+      }
+    } else {
+      job->sleepFor(kEmptyQueueWait);
+    }
+  }
+  if (posted != 0) waitForBatch(*job, posted);
+  job->dispatcherRunning = false;
+  job->notify();
+}
+
+}  // namespace korvale::app

@@ -1,0 +1,80 @@
+#include "app/scan/drive_tree.h"
+
+#include "app/scan/scan_page.h"
+#include "platform/drive_list.h"
+#include "platform/folder_listing.h"
+
+namespace korvale::app {
+
+std::vector<std::string> driveList;
+
+namespace {
+
+constexpr int kRoot = 1;
+constexpr char kPlaceholderTag[] = "|";
+
+std::string mountTable = "/proc/self/mounts";
+std::string sysRoot = "/sys";
+
+// Adds a drive or folder item under `parent` with the placeholder that marks it unlisted.
+void addUnlistedItem(ui::TreeList& tree, int parent, const std::string& name) {
+  int item = tree.addItem(parent);
+  int placeholder = tree.addItem(item);
+  tree.setTitle(item, ui::TreeList::NameElement, name);
+  tree.setTitle(placeholder, ui::TreeList::TagElement, kPlaceholderTag);
+}
+
+void listItem(ui::TreeList& tree, int item) {
+  // The tree never follows a link below a drive, as the scan does not.
+  platform::FolderListing listing = platform::listFolder(itemPath(item), tree.parentItem(item) == kRoot
+                                                                               ? platform::FolderLink::Follow
+                                                                               : platform::FolderLink::Refuse);
+  for (const std::string& name : listing.folders) addUnlistedItem(tree, item, name);
+  if (listing.folders.empty()) tree.setTitle(item, ui::TreeList::TagElement, tree.title(item, ui::TreeList::NameElement));
+  tree.deleteItem(item + 1);  // the placeholder: still the first child
+}
+
+}  // namespace
+
+void setDriveSource(const std::string& table, const std::string& sys) {
+  mountTable = table;
+  sysRoot = sys;
+}
+
+void rebuildDriveTree() {
+  ui::TreeList& tree = driveTree();
+  tree.deleteItem(0);
+  int root = tree.addItem(0);
+  driveList.clear();
+  for (const platform::Drive& drive : platform::readDrives(mountTable, sysRoot)) driveList.push_back(drive.path);
+  for (const std::string& drive : driveList) addUnlistedItem(tree, root, drive);
+  tree.setTitle(root, ui::TreeList::NameElement, "这台电脑");
+  tree.refresh();
+}
+
+std::string itemPath(int item) {
+  ui::TreeList& tree = driveTree();
+  std::string path = tree.title(item, ui::TreeList::NameElement);
+  for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
+    path = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), path);
+  }
+  return path;
+}
+
+void onTargetTreeClick(int item, int part) {
+  ui::TreeList& tree = driveTree();
+  if (part == 1) {
+    bool unlisted = tree.title(item + 1, ui::TreeList::TagElement) == kPlaceholderTag;
+    bool hadChildren = true;
+    if (unlisted) {
+      listItem(tree, item);
+      hadChildren = tree.title(item, ui::TreeList::TagElement).empty();
+    }
+    if (hadChildren) tree.setExpanded(item, !tree.expanded(item));
+  } else if (part == 2) {
+    tree.setChecked(item, !tree.checked(item));
+  }
+  tree.refresh();
+}
+
+}  // namespace korvale::app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The drive tree of the scan page: the computer, its drives and, listed the
+// first time each is expanded, their folders, every item with a check box.
+namespace korvale::app {
+
+// The drives of the last fill of the tree, as mount points. GUI thread only.
+extern std::vector<std::string> driveList;
+
+// Where the drives are read from: the mount table and the sysfs folder that
+// tells removable disks (the machine's own unless a test names fixtures).
+void setDriveSource(const std::string& mountTable, const std::string& sysRoot);
+
+// "刷新列表", and the fill at start-up: the root "这台电脑" with one unlisted
+// item per drive.
+void rebuildDriveTree();
+
+// A click on an item: part 1 the expander (lists an unlisted item's subfolders
+// once, then toggles it), part 2 the check box (toggles it alone).
+void onTargetTreeClick(int item, int part);
+
+// The path of a drive or folder item: its drive and the folder names below it.
+std::string itemPath(int item);
+
+}  // namespace korvale::app

@@ -1,0 +1,103 @@
+#include "app/scan/evaluate_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/scan/scan_engines.h"
+#include "app/scan/scan_job.h"
+#include "app/scan/scan_locks.h"
+#include "app/scan/scan_page.h"
+#include "app/scan/verdict.h"
+#include "platform/file_io.h"
+
+namespace korvale::app {
+
+namespace {
+
+bool isArchive(const std::string& path) {
+  char head[4] = {};
+  std::size_t length = 0;
+  platform::InputFile file(path);
+  if (file.isOpen()) length = file.read(head, sizeof head);
+  return (length == 4 && std::memcmp(head, "Rar!", 4) == 0) ||
+         (length >= 2 && (std::memcmp(head, "PK", 2) == 0 || std::memcmp(head, "7z", 2) == 0));
+}
+
+// Counts a file as handled; with a path it also becomes the current file.
+void countFile(ScanJob* job, const std::string* path) {
+  std::lock_guard lock(countersLock);
+  if (!job) return;
+  ++job->scanned;
+  ++job->handledInBatch;
+  if (path) job->currentFile = *path;
+  job->notify();
+}
+
+VerdictText cloudVerdict(const Md5Text& md5, bool cloud, bool deep) {
+  if (!cloud) return SafeVerdict;
+  VerdictText verdict = cloudLookup(md5);
+  if (!deep && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
+  return verdict;
+}
+
+VerdictText learningVerdict(const std::string& path, VerdictText verdict, bool learn) {
+  VerdictClass kind = classifyVerdict(verdict);
+  if (kind == VerdictClass::Safe) {
+    if (!learn) return SafeVerdict;
+    std::lock_guard lock(learnLock);
+    std::int32_t score = learningEngine(path, ScoreFile, deepOn() ? 1 : 0);
+    return verdictFromScore(score);
+  }
+  if (kind == VerdictClass::Virus && learn) {
+    // What the cloud knows as a virus teaches the learning engine.
+    std::lock_guard lock(learnLock);
+    learningEngine(path, LearnMalicious, 0);
+  }
+  return verdict;
+}
+
+// The result row, the log line and the pause; countersLock is held.
+void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verdict) {
+  std::vector<std::string> fields = splitVerdict(verdict);
+  fields.resize(std::max<std::size_t>(fields.size(), 3));
+  ui::ListView& results = scanPage().results();
+  int row = results.addRow();
+  results.setCell(row, 1, path);
+  results.setCell(row, 2, fields[1]);
+  results.setCell(row, 3, fields[0]);
+  results.setCell(row, 4, riskCell(fields[2]));
+  results.setCell(row, 5, "未处理");
+  results.refresh();
+  writeLogLine("  发现" + fields[1] + "：" + path);
+  if (job) ++job->threatsFound;
+  waitPumping(100);
+}
+
+}  // namespace
+
+void evaluateFile(const std::string& path) {
+  dispatchPendingMessages();
+  // The job that posted the file; it cannot end before the file is counted.
+  std::shared_ptr<ScanJob> job = currentScanJob();
+  if (isArchive(path)) {
+    countFile(job.get(), nullptr);
+    return;
+  }
+  Md5Text md5 = fileMd5(path);
+  std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (md5 == ownMd5() || md5 == EmptyDataMd5) {
+    countFile(job.get(), nullptr);
+    return;
+  }
+  bool deep = deepOn();
+  VerdictText verdict = cloudVerdict(md5, cloudOn(), deep);
+  verdict = learningVerdict(path, verdict, learnOn());
+
+  std::lock_guard lock(countersLock);
+  countFile(job.get(), &path);
+  if (classifyVerdict(verdict) == VerdictClass::Safe) return;
+  reportThreat(job.get(), path, verdict);
+}
+
+}  // namespace korvale::app

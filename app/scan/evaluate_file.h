@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace korvale::app {
+
+// The per-file verdict: the handler of the hidden label's feedback event, on
+// the GUI thread. Skips archives, the program's own file and empty or
+// unreadable files; asks the cloud and the learning engine as the settings
+// boxes say now; lists and logs a threat. Every file adds exactly 1 to the
+// running job's handledInBatch.
+void evaluateFile(const std::string& path);
+
+}  // namespace korvale::app

@@ -1,0 +1,68 @@
+#include <cmath>
+
+#include "app/scan/format_elapsed.h"
+#include "app/scan/scan_job.h"
+#include "app/scan/scan_locks.h"
+#include "app/scan/scan_page.h"
+
+namespace korvale::app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kTick{1000};
+
+std::int64_t elapsedMilliseconds(const ScanJob& job) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.startTime)
+      .count();
+}
+
+std::int32_t percentDone(std::int64_t scanned, std::int64_t total) {
+  if (total == 0) return 0;
+  return static_cast<std::int32_t>(std::trunc(static_cast<double>(scanned) * 100.0 / static_cast<double>(total)));
+}
+
+// The ring and the progress label, as each tick and the end show them.
+void showProgress(std::int64_t scanned, std::int64_t total) {
+  setRingValue(percentDone(scanned, total));
+  scanPage().progress().setCaption(std::to_string(scanned) + "/" + std::to_string(total));
+}
+
+std::string currentFileOf(ScanJob& job) {
+  std::lock_guard lock(countersLock);
+  return job.currentFile;
+}
+
+void showEnd(ScanJob& job) {
+  std::int64_t scanned = job.scanned;
+  std::int64_t threats = job.threatsFound;
+  std::int64_t total = job.queuedTotal;
+  writeLogLine("  查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats));
+  showProgress(scanned, total);
+  scanPage().currentFile().setCaption("查杀完毕");
+  // A job that ends within its first millisecond counts as one millisecond long.
+  double seconds = static_cast<double>(std::max<std::int64_t>(elapsedMilliseconds(job), 1)) / 1000.0;
+  auto average = static_cast<std::int64_t>(std::floor(static_cast<double>(scanned) / seconds));
+  scanPage().speed().setCaption(std::to_string(average) + " 个/秒");
+  scanPage().threats().setCaption(std::to_string(threats));
+  setStartControlsEnabled(true);
+}
+
+}  // namespace
+
+void reportScanProgress(std::shared_ptr<ScanJob> job) {
+  std::int64_t previous = 0;
+  while (job->dispatcherRunning) {
+    if (!job->sleepFor(kTick)) break;
+    std::int64_t scanned = job->scanned;
+    showProgress(scanned, job->queuedTotal);
+    scanPage().currentFile().setCaption(currentFileOf(*job));
+    scanPage().speed().setCaption(std::to_string(scanned - previous) + " 个/秒");
+    scanPage().threats().setCaption(std::to_string(job->threatsFound.load()));
+    scanPage().elapsed().setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
+    previous = scanned;
+  }
+  if (!job->abandoned) showEnd(*job);
+  job->statisticsRunning = false;
+}
+
+}  // namespace korvale::app

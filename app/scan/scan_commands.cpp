@@ -1,0 +1,64 @@
+#include "app/scan/scan_commands.h"
+
+#include "app/scan/drive_tree.h"
+#include "app/scan/scan_job.h"
+#include "app/scan/scan_page.h"
+#include "app/scan/scan_roots.h"
+#include "platform/folder_listing.h"
+#include "platform/known_folders.h"
+
+namespace korvale::app {
+
+std::vector<std::string> ScanRoots;
+
+namespace {
+
+constexpr int kRoot = 1;
+
+// The checked items as roots: a drive as its mount point, a folder with its path.
+void addCheckedItems() {
+  ui::TreeList& tree = driveTree();
+  for (int item : tree.checkedItems()) {
+    std::string name = tree.title(item, ui::TreeList::NameElement);
+    if (name.empty()) name = tree.title(item, ui::TreeList::TagElement);
+    if (name.empty()) continue;
+    for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
+      name = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), name);
+    }
+    ScanRoots.push_back(name);
+  }
+}
+
+}  // namespace
+
+void scanSelectedTargets() {
+  ScanRoots.clear();
+  scanPage().results().deleteAllRows();
+  if (driveTree().checked(kRoot)) {
+    ScanRoots = driveList;
+  } else {
+    addCheckedItems();
+  }
+  if (ScanRoots.empty()) return;
+  startScanJob();
+}
+
+void scanDesktop() {
+  std::string profile = platform::environmentFolder("userprofile");
+  std::string desktop = platform::desktopFolder();
+  if (desktop.size() > 1 && desktop.back() == '/') desktop.pop_back();
+  ScanRoots = {desktop, profile + "/Desktop", profile + "/桌面"};
+  startScanJob();
+}
+
+void scanUserProfile() {
+  ScanRoots = {platform::environmentFolder("userprofile")};
+  startScanJob();
+}
+
+void scanSystemFolder() {
+  ScanRoots = {platform::environmentFolder("windir")};
+  startScanJob();
+}
+
+}  // namespace korvale::app
