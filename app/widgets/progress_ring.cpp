@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/widgets/ring_images.h"
-#include "platform/custom_element.h"
-#include "platform/paint_surface.h"
 
 namespace korvale::app {
+
+namespace ui = platform::ui;
 
 namespace {
 
@@ -16,31 +16,30 @@ constexpr float kPieStart = 90.0f;  // the bottom centre
 
 }  // namespace
 
-std::int32_t ProgressRing::create(void* parentWindow, int x, int y, int width, int height, std::int32_t initialValue,
+std::int32_t ProgressRing::create(ui::Control& parent, int x, int y, int width, int height, std::int32_t initialValue,
                                   EventRoutine eventRoutine) {
   if (handle_ > 0) return handle_;
   value_ = initialValue;
   eventRoutine_ = std::move(eventRoutine);
-  platform::createCustomElement(parentWindow, x, y, width, height,
-                                [this](std::int32_t element, std::int32_t code, std::intptr_t first,
-                                       std::intptr_t second) { return onPackEvent(element, code, first, second); });
+  element_ = std::make_unique<ui::CustomElement>(
+      parent, x, y, width, height,
+      [this](int element, int code, std::intptr_t first, std::intptr_t second) {
+        return onPackEvent(element, code, first, second);
+      });
   return handle_;
 }
 
 std::int32_t ProgressRing::onPackEvent(std::int32_t element, std::int32_t code, std::intptr_t first,
                                        std::intptr_t second) {
-  if (code == platform::ElementSurfaceEvent) {
-    graphics_ = reinterpret_cast<platform::PaintSurface*>(first);
+  if (code == ui::SurfaceEvent) {
+    graphics_ = reinterpret_cast<ui::Surface*>(first);
     width_ = static_cast<std::int32_t>(second & 0xFFFF);
     height_ = static_cast<std::int32_t>(second >> 16);
-    if (handle_ == 0) {
-      handle_ = element;
-      element_ = element;
-    }
+    if (handle_ == 0) handle_ = element;
     paint();
     return 0;
   }
-  if (code == platform::ElementDestroyEvent) {
+  if (code == ui::DestroyEvent) {
     width_ = height_ = handle_ = 0;
     graphics_ = nullptr;
     eventRoutine_ = nullptr;
@@ -51,16 +50,17 @@ std::int32_t ProgressRing::onPackEvent(std::int32_t element, std::int32_t code, 
 }
 
 void ProgressRing::paint() {
-  platform::clearSurface(graphics_, kClearColour);
-  platform::drawPicture(graphics_, ringBackImage(), 0, 0, width_, height_);
-  float sweep = static_cast<float>(value_ / 100.0 * 360.0);
-  platform::setPieClip(graphics_, 0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_), kPieStart,
-                       sweep);
-  platform::drawPicture(graphics_, ringFillImage(), 0, 0, width_, height_);
-  platform::resetClip(graphics_);
-  platform::drawCentredText(graphics_, std::to_string(value_) + "%", kTextColour, 0.0f, 0.0f,
-                            static_cast<float>(width_), static_cast<float>(height_));
-  platform::redrawElement(handle_);
+  if (graphics_) {
+    graphics_->clear(kClearColour);
+    graphics_->drawPng(ringBackImage(), 0, 0, width_, height_);
+    float sweep = static_cast<float>(value_ / 100.0 * 360.0);
+    graphics_->clipToPie(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_), kPieStart, sweep);
+    graphics_->drawPng(ringFillImage(), 0, 0, width_, height_);
+    graphics_->resetClip();
+    graphics_->drawCentredText(std::to_string(value_) + "%", kTextColour, 0.0f, 0.0f, static_cast<float>(width_),
+                               static_cast<float>(height_));
+  }
+  ui::requestRedraw(handle_);
 }
 
 std::int32_t ProgressRing::setValue(std::int32_t value) {

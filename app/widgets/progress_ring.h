@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-namespace korvale::platform {
-class PaintSurface;
-}
+#include "platform/ui/custom_element.h"
 
 namespace korvale::app {
 
@@ -18,7 +17,7 @@ class ProgressRing {
                                                   std::intptr_t second)>;
 
   // Creates the ring's element once; a second call while it exists returns its handle and changes nothing.
-  std::int32_t create(void* parentWindow, int x, int y, int width, int height, std::int32_t initialValue,
+  std::int32_t create(platform::ui::Control& parent, int x, int y, int width, int height, std::int32_t initialValue,
                       EventRoutine eventRoutine = {});
   std::int32_t onPackEvent(std::int32_t element, std::int32_t code, std::intptr_t first, std::intptr_t second);
   void paint();
@@ -26,9 +25,12 @@ class ProgressRing {
   // Stores the value unchanged (never clamped) and paints, also when it is the value shown.
   std::int32_t setValue(std::int32_t value);
 
+  // The element's window, while it exists.
+  platform::ui::CustomElement* element() const { return element_.get(); }
+
  private:
-  std::int32_t element_ = 0;  // the element handle as the element's owner keeps it
-  platform::PaintSurface* graphics_ = nullptr;
+  std::unique_ptr<platform::ui::CustomElement> element_;
+  platform::ui::Surface* graphics_ = nullptr;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t handle_ = 0;

@@ -1,0 +1,287 @@
+#include "platform/ui/controls.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/ui/control_state.h"
+
+namespace korvale::platform::ui {
+namespace {
+
+using detail::ControlState;
+
+template <typename State = ControlState>
+std::shared_ptr<State> placed(int x, int y, int width, int height, const std::string& caption) {
+  auto state = std::make_shared<State>();
+  state->x = x;
+  state->y = y;
+  state->w = width;
+  state->h = height;
+  state->caption = caption;
+  return state;
+}
+
+// --- window
+
+struct WindowState : ControlState {
+  std::function<void()> closeHandler;
+  bool closed = false;
+};
+
+class MainWidget : public QWidget {
+ public:
+  explicit MainWidget(std::weak_ptr<WindowState> state) : state_(std::move(state)) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (auto held = state_.lock(); held && !held->closed) {
+      held->closed = true;
+      if (held->closeHandler) held->closeHandler();
+    }
+    event->accept();
+  }
+
+ private:
+  std::weak_ptr<WindowState> state_;
+};
+
+// --- group box, label
+
+struct GroupBoxState : ControlState {
+  void showCaption(QWidget* widget, const QString& text) override { static_cast<QGroupBox*>(widget)->setTitle(text); }
+};
+
+const QEvent::Type feedbackEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct FeedbackEvent : QEvent {
+  explicit FeedbackEvent(std::string carried) : QEvent(feedbackEventType), path(std::move(carried)) {}
+  std::string path;
+};
+
+// Receives the feedback events of one label; lives as long as the label's
+// state, so an event posted from a worker always finds it.
+class FeedbackReceiver : public QObject {
+ public:
+  std::function<void(std::string)> handler;  // GUI thread only
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != feedbackEventType) return QObject::event(event);
+    if (handler) handler(std::move(static_cast<FeedbackEvent*>(event)->path));
+    return true;
+  }
+};
+
+struct LabelState : ControlState {
+  void showCaption(QWidget* widget, const QString& text) override { static_cast<QLabel*>(widget)->setText(text); }
+  std::unique_ptr<FeedbackReceiver> receiver = std::make_unique<FeedbackReceiver>();
+};
+
+// --- buttons, check box
+
+struct ButtonState : ControlState {
+  void showCaption(QWidget* widget, const QString& text) override {
+    static_cast<QAbstractButton*>(widget)->setText(text);
+  }
+};
+
+struct CheckBoxState : ButtonState {
+  bool checked = false;
+};
+
+// --- edit box, progress bar
+
+struct EditBoxState : ControlState {
+  void showCaption(QWidget* widget, const QString& text) override {
+    static_cast<QPlainTextEdit*>(widget)->setPlainText(text);
+  }
+};
+
+struct ProgressBarState : ControlState {
+  int value = 0;
+};
+
+// Byte length of the first character of a system text: "\r\n" and a multi-byte
+// UTF-8 sequence are one character each.
+std::size_t firstCharacterLength(const std::string& text) {
+  if (text.empty()) return 0;
+  if (text.compare(0, 2, "\r\n") == 0) return 2;
+  auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(length, text.size());
+}
+
+class ShieldPicture : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    detail::paintShield(painter, width(), height());
+  }
+};
+
+}  // namespace
+
+namespace detail {
+
+void paintShield(QPainter& painter, int width, int height) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = width, h = height;
+    QPainterPath shield;
+    shield.moveTo(w * 0.5, h * 0.04);
+    shield.lineTo(w * 0.92, h * 0.2);
+    shield.cubicTo(w * 0.92, h * 0.62, w * 0.72, h * 0.84, w * 0.5, h * 0.96);
+    shield.cubicTo(w * 0.28, h * 0.84, w * 0.08, h * 0.62, w * 0.08, h * 0.2);
+    shield.closeSubpath();
+    painter.fillPath(shield, QColor(53, 153, 0));
+    painter.setPen(QPen(Qt::white, w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(w * 0.3, h * 0.5), QPointF(w * 0.45, h * 0.65), QPointF(w * 0.7, h * 0.35)}));
+}
+
+}  // namespace detail
+
+namespace {
+
+template <typename State>
+std::shared_ptr<State> withWidget(std::shared_ptr<State> state, QWidget* widget) {
+  detail::attach(state, widget);
+  return state;
+}
+
+}  // namespace
+
+Window::Window(const std::string& title, int x, int y, int width, int height)
+    : Control(placed<WindowState>(x, y, width, height, title)) {
+  auto state = std::static_pointer_cast<WindowState>(state_);
+  auto* widget = new MainWidget(state);
+  widget->setAttribute(Qt::WA_QuitOnClose, true);
+  detail::attach(state_, widget);
+  widget->setFixedSize(width, height);
+}
+
+void Window::show() {
+  detail::change(
+      state_, [](ControlState&) {}, [](ControlState&, QWidget* w) { w->show(); });
+}
+
+void Window::close() {
+  detail::change(
+      state_, [](ControlState&) {}, [](ControlState&, QWidget* w) { w->close(); });
+}
+
+void Window::onClose(std::function<void()> handler) {
+  std::static_pointer_cast<WindowState>(state_)->closeHandler = std::move(handler);
+}
+
+GroupBox::GroupBox(Control& parent, int x, int y, int width, int height, const std::string& title)
+    : Control(withWidget(placed<GroupBoxState>(x, y, width, height, title), new QGroupBox(parent.widget()))) {}
+
+Label::Label(Control& parent, int x, int y, int width, int height, const std::string& caption)
+    : Control(withWidget(placed<LabelState>(x, y, width, height, caption), new QLabel(parent.widget()))) {}
+
+void Label::onFeedback(std::function<void(std::string)> handler) {
+  std::static_pointer_cast<LabelState>(state_)->receiver->handler = std::move(handler);
+}
+
+void Label::postFeedback(std::string path) {
+  QCoreApplication::postEvent(std::static_pointer_cast<LabelState>(state_)->receiver.get(),
+                              new FeedbackEvent(std::move(path)));
+}
+
+Button::Button(Control& parent, int x, int y, int width, int height, const std::string& caption)
+    : Control(withWidget(placed<ButtonState>(x, y, width, height, caption), new QPushButton(parent.widget()))) {}
+
+SuperButton::SuperButton(Control& parent, int x, int y, int width, int height, const std::string& caption)
+    : Control(withWidget(placed<ButtonState>(x, y, width, height, caption), [&] {
+        auto* button = new QPushButton(parent.widget());
+        button->setObjectName(QStringLiteral("superButton"));
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton#superButton { background: #4caf50; color: white; border: none; border-radius: 4px;"
+            " font-size: 14px; }"
+            "QPushButton#superButton:hover { background: #5cbf60; }"
+            "QPushButton#superButton:pressed { background: #35990b; }"
+            "QPushButton#superButton:disabled { background: #b8d8b0; }"));
+        return button;
+      }())) {}
+
+CheckBox::CheckBox(Control& parent, int x, int y, int width, int height, const std::string& caption)
+    : Control(withWidget(placed<CheckBoxState>(x, y, width, height, caption), new QCheckBox(parent.widget()))) {
+  auto state = std::static_pointer_cast<CheckBoxState>(state_);
+  std::weak_ptr<CheckBoxState> weak = state;
+  auto* box = static_cast<QCheckBox*>(state->widget.data());
+  // A click by the user changes the state copy too; a set from the program does not come back here.
+  QObject::connect(box, &QCheckBox::clicked, box, [weak](bool checked) {
+    if (auto held = weak.lock()) {
+      std::lock_guard lock(detail::stateMutex());
+      held->checked = checked;
+    }
+  });
+}
+
+bool CheckBox::checked() const {
+  return detail::read(std::static_pointer_cast<CheckBoxState>(state_), [](const CheckBoxState& s) { return s.checked; });
+}
+
+void CheckBox::setChecked(bool checked) {
+  detail::change(
+      std::static_pointer_cast<CheckBoxState>(state_), [checked](CheckBoxState& s) { s.checked = checked; },
+      [checked](CheckBoxState&, QWidget* w) { static_cast<QCheckBox*>(w)->setChecked(checked); });
+}
+
+EditBox::EditBox(Control& parent, int x, int y, int width, int height, const std::string& text)
+    : Control(withWidget(placed<EditBoxState>(x, y, width, height, text), [&] {
+        auto* edit = new QPlainTextEdit(parent.widget());
+        edit->setReadOnly(true);
+        return edit;
+      }())) {}
+
+void EditBox::insertAtStart(const std::string& text) {
+  detail::change(
+      state_, [text](ControlState& s) { s.caption.insert(firstCharacterLength(s.caption), text); },
+      [shown = detail::toDisplayText(text)](ControlState&, QWidget* w) {
+        auto* edit = static_cast<QPlainTextEdit*>(w);
+        QTextDocument* document = edit->document();
+        QTextCursor cursor(document);
+        int first = document->isEmpty() ? 0 : document->characterAt(0).isHighSurrogate() ? 2 : 1;
+        cursor.setPosition(first);
+        cursor.insertText(shown);
+      });
+}
+
+ProgressBar::ProgressBar(Control& parent, int x, int y, int width, int height)
+    : Control(withWidget(placed<ProgressBarState>(x, y, width, height, ""), [&] {
+        auto* bar = new QProgressBar(parent.widget());
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setOrientation(height > width ? Qt::Vertical : Qt::Horizontal);
+        return bar;
+      }())) {}
+
+int ProgressBar::value() const {
+  return detail::read(std::static_pointer_cast<ProgressBarState>(state_),
+                      [](const ProgressBarState& s) { return s.value; });
+}
+
+void ProgressBar::setValue(int value) {
+  detail::change(
+      std::static_pointer_cast<ProgressBarState>(state_), [value](ProgressBarState& s) { s.value = value; },
+      [value](ProgressBarState&, QWidget* w) { static_cast<QProgressBar*>(w)->setValue(value); });
+}
+
+PictureBox::PictureBox(Control& parent, int x, int y, int width, int height)
+    : Control(withWidget(placed(x, y, width, height, ""), new ShieldPicture(parent.widget()))) {}
+
+}  // namespace korvale::platform::ui

@@ -1,0 +1,156 @@
+#include "platform/ui/gui_thread.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+#include "platform/ui/control_state.h"
+#include "platform/ui/ui_queue.h"
+
+namespace korvale::platform::ui {
+namespace {
+
+int argumentCount = 1;
+char programName[] = "TW_korvale";
+char* arguments[] = {programName, nullptr};
+
+std::atomic<QObject*> dispatcher{nullptr};
+std::deque<std::function<void()>> pendingChanges;  // under stateMutex
+bool drainScheduled = false;                         // under stateMutex
+bool draining = false;                               // GUI thread only
+std::atomic<int> loopExitCode{0};
+
+// Applies queued changes one at a time, taking each under the lock, so a change
+// queued while another is applied still comes after it. A nested call (a
+// change whose widget call reaches back here) leaves the work to the outer one.
+void drainPending() {
+  if (draining) return;
+  draining = true;
+  for (;;) {
+    std::function<void()> change;
+    {
+      std::lock_guard lock(detail::stateMutex());
+      if (pendingChanges.empty()) {
+        drainScheduled = false;
+        break;
+      }
+      change = std::move(pendingChanges.front());
+      pendingChanges.pop_front();
+    }
+    change();
+  }
+  draining = false;
+}
+
+void chooseFont() {
+  // The texts are Chinese; prefer a CJK face so no glyph falls back to boxes.
+  const QStringList families = QFontDatabase::families();
+  for (const char* name : {"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei"}) {
+    if (families.contains(QString::fromUtf8(name))) {
+      QFont font(QString::fromUtf8(name));
+      font.setPixelSize(12);
+      QApplication::setFont(font);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::mutex& stateMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void enqueueLocked(std::function<void()> change) { pendingChanges.push_back(std::move(change)); }
+
+void flushOrSchedule() {
+  if (isGuiThread()) {
+    drainPending();
+    return;
+  }
+  QObject* target = dispatcher.load();
+  if (!target) return;  // no GUI yet: the next change on the GUI thread applies it
+  {
+    std::lock_guard lock(stateMutex());
+    if (drainScheduled || pendingChanges.empty()) return;
+    drainScheduled = true;
+  }
+  QMetaObject::invokeMethod(target, [] { drainPending(); }, Qt::QueuedConnection);
+}
+
+}  // namespace detail
+
+void startGui() {
+  if (dispatcher.load()) return;
+  if (!QApplication::instance()) new QApplication(argumentCount, arguments);  // lives for the whole run
+  QApplication::setQuitOnLastWindowClosed(true);
+  chooseFont();
+  QPixmap icon(64, 64);
+  icon.fill(Qt::transparent);
+  QPainter painter(&icon);
+  detail::paintShield(painter, 64, 64);
+  painter.end();
+  QApplication::setWindowIcon(QIcon(icon));
+  dispatcher.store(new QObject(QApplication::instance()));
+}
+
+bool guiStarted() { return dispatcher.load() != nullptr; }
+
+bool isGuiThread() {
+  QObject* target = dispatcher.load();
+  return target && QThread::currentThread() == target->thread();
+}
+
+void runOnGuiThread(std::function<void()> work) {
+  {
+    std::lock_guard lock(detail::stateMutex());
+    detail::enqueueLocked(std::move(work));
+  }
+  detail::flushOrSchedule();
+}
+
+void dispatchPendingMessages() {
+  if (!isGuiThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  drainPending();
+}
+
+void pumpFor(std::chrono::microseconds duration) {
+  if (duration.count() < 0) duration = std::chrono::microseconds(0);
+  if (!isGuiThread()) {
+    std::this_thread::sleep_for(duration);
+    return;
+  }
+  // Rounded up to whole milliseconds: a wait is never shorter than asked.
+  auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration);
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+int runMessageLoop() {
+  drainPending();
+  int code = QApplication::exec();
+  return code != 0 ? code : loopExitCode.load();
+}
+
+void endMessageLoop(int code) {
+  loopExitCode.store(code);
+  QObject* target = dispatcher.load();
+  if (!target) return;
+  QMetaObject::invokeMethod(target, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+}  // namespace korvale::platform::ui

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+// Inside of the control stand-ins: the lock over every control's thread-safe
+// copy of its state, and the ordered queue of widget changes.
+namespace korvale::platform::ui::detail {
+
+// Held while a control's state copy is read or changed, and while the matching
+// widget change is queued, so the queue's order is the order of the changes.
+std::mutex& stateMutex();
+
+// Appends a widget change; the caller holds stateMutex().
+void enqueueLocked(std::function<void()> change);
+
+// After enqueueLocked, with stateMutex() released: on the GUI thread applies
+// every queued change now, elsewhere makes sure the GUI thread will.
+void flushOrSchedule();
+
+}  // namespace korvale::platform::ui::detail
