@@ -25,7 +25,9 @@ class ImageSurface : public Surface {
     painter_.setRenderHint(QPainter::SmoothPixmapTransform);
   }
 
+  // A surface already shown takes further drawing quietly; it shows no more.
   void clear(std::uint32_t argb) override {
+    if (!painter_.isActive()) return;
     painter_.save();
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
     painter_.setClipping(false);
@@ -34,6 +36,7 @@ class ImageSurface : public Surface {
   }
 
   bool drawPng(std::string_view png, int x, int y, int width, int height) override {
+    if (!painter_.isActive()) return false;
     QImage picture;
     if (!picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
       return false;
@@ -42,6 +45,7 @@ class ImageSurface : public Surface {
   }
 
   void clipToPie(float x, float y, float width, float height, float startDegrees, float sweepDegrees) override {
+    if (!painter_.isActive()) return;
     QPainterPath pie;
     QRectF box(x, y, width, height);
     pie.moveTo(box.center());
@@ -52,10 +56,13 @@ class ImageSurface : public Surface {
     painter_.setClipPath(pie, Qt::ReplaceClip);
   }
 
-  void resetClip() override { painter_.setClipping(false); }
+  void resetClip() override {
+    if (painter_.isActive()) painter_.setClipping(false);
+  }
 
   void drawCentredText(const std::string& text, std::uint32_t argb, float x, float y, float width,
                        float height) override {
+    if (!painter_.isActive()) return;
     painter_.save();
     painter_.setPen(QColor::fromRgba(argb));
     painter_.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
