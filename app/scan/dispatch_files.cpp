@@ -1,4 +1,4 @@
-#include "app/scan/scan_files_to_gui.h"
+#include "app/scan/scan_page.h"
 #include "app/scan/scan_job.h"
 #include "app/scan/scan_locks.h"
 
@@ -36,7 +36,7 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
       }
       ++taken;
       ++posted;
-      postFileToGui(std::move(path));
+      scanControls().标签1->postFeedback(std::move(path));
       if (posted == kBatch) {
         if (!waitForBatch(*job, kBatch)) break;
         posted = 0;

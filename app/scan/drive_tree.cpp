@@ -42,7 +42,7 @@ void setDriveSource(const std::string& table, const std::string& sys) {
 }
 
 void rebuildDriveTree() {
-  ui::TreeList& tree = driveTree();
+  ui::TreeList& tree = *scanControls().树形列表框EX1;
   tree.deleteItem(0);
   int root = tree.addItem(0);
   driveList.clear();
@@ -53,7 +53,7 @@ void rebuildDriveTree() {
 }
 
 std::string itemPath(int item) {
-  ui::TreeList& tree = driveTree();
+  ui::TreeList& tree = *scanControls().树形列表框EX1;
   std::string path = tree.title(item, ui::TreeList::NameElement);
   for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
     path = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), path);
@@ -62,7 +62,7 @@ std::string itemPath(int item) {
 }
 
 void onTargetTreeClick(int item, int part) {
-  ui::TreeList& tree = driveTree();
+  ui::TreeList& tree = *scanControls().树形列表框EX1;
   if (part == 1) {
     bool unlisted = tree.title(item + 1, ui::TreeList::TagElement) == kPlaceholderTag;
     bool hadChildren = true;

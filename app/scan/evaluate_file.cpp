@@ -10,6 +10,7 @@
 #include "app/scan/scan_page.h"
 #include "app/scan/verdict.h"
 #include "platform/file_io.h"
+#include "platform/ui/gui_thread.h"
 
 namespace korvale::app {
 
@@ -61,7 +62,7 @@ VerdictText learningVerdict(const std::string& path, VerdictText verdict, bool l
 void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verdict) {
   std::vector<std::string> fields = splitVerdict(verdict);
   fields.resize(std::max<std::size_t>(fields.size(), 3));
-  ui::ListView& results = scanPage().results();
+  ui::ListView& results = *scanControls().超级列表框EX1;
   int row = results.addRow();
   results.setCell(row, 1, path);
   results.setCell(row, 2, fields[1]);
@@ -71,13 +72,13 @@ void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verd
   results.refresh();
   writeLogLine("  发现" + fields[1] + "：" + path);
   if (job) ++job->threatsFound;
-  waitPumping(100);
+  ui::pumpFor(std::chrono::milliseconds(100));
 }
 
 }  // namespace
 
 void evaluateFile(const std::string& path) {
-  dispatchPendingMessages();
+  ui::dispatchPendingMessages();
   // The job that posted the file; it cannot end before the file is counted.
   std::shared_ptr<ScanJob> job = currentScanJob();
   if (isArchive(path)) {

@@ -24,7 +24,7 @@ std::int32_t percentDone(std::int64_t scanned, std::int64_t total) {
 // The ring and the progress label, as each tick and the end show them.
 void showProgress(std::int64_t scanned, std::int64_t total) {
   setRingValue(percentDone(scanned, total));
-  scanPage().progress().setCaption(std::to_string(scanned) + "/" + std::to_string(total));
+  scanControls().标签EX4->setCaption(std::to_string(scanned) + "/" + std::to_string(total));
 }
 
 std::string currentFileOf(ScanJob& job) {
@@ -38,12 +38,12 @@ void showEnd(ScanJob& job) {
   std::int64_t total = job.queuedTotal;
   writeLogLine("  查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats));
   showProgress(scanned, total);
-  scanPage().currentFile().setCaption("查杀完毕");
+  scanControls().标签EX2->setCaption("查杀完毕");
   // A job that ends within its first millisecond counts as one millisecond long.
   double seconds = static_cast<double>(std::max<std::int64_t>(elapsedMilliseconds(job), 1)) / 1000.0;
   auto average = static_cast<std::int64_t>(std::floor(static_cast<double>(scanned) / seconds));
-  scanPage().speed().setCaption(std::to_string(average) + " 个/秒");
-  scanPage().threats().setCaption(std::to_string(threats));
+  scanControls().标签EX10->setCaption(std::to_string(average) + " 个/秒");
+  scanControls().标签EX6->setCaption(std::to_string(threats));
   setStartControlsEnabled(true);
 }
 
@@ -55,10 +55,10 @@ void reportScanProgress(std::shared_ptr<ScanJob> job) {
     if (!job->sleepFor(kTick)) break;
     std::int64_t scanned = job->scanned;
     showProgress(scanned, job->queuedTotal);
-    scanPage().currentFile().setCaption(currentFileOf(*job));
-    scanPage().speed().setCaption(std::to_string(scanned - previous) + " 个/秒");
-    scanPage().threats().setCaption(std::to_string(job->threatsFound.load()));
-    scanPage().elapsed().setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
+    scanControls().标签EX2->setCaption(currentFileOf(*job));
+    scanControls().标签EX10->setCaption(std::to_string(scanned - previous) + " 个/秒");
+    scanControls().标签EX6->setCaption(std::to_string(job->threatsFound.load()));
+    scanControls().标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
     previous = scanned;
   }
   if (!job->abandoned) showEnd(*job);

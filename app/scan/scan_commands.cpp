@@ -17,7 +17,7 @@ constexpr int kRoot = 1;
 
 // The checked items as roots: a drive as its mount point, a folder with its path.
 void addCheckedItems() {
-  ui::TreeList& tree = driveTree();
+  ui::TreeList& tree = *scanControls().树形列表框EX1;
   for (int item : tree.checkedItems()) {
     std::string name = tree.title(item, ui::TreeList::NameElement);
     if (name.empty()) name = tree.title(item, ui::TreeList::TagElement);
@@ -33,8 +33,8 @@ void addCheckedItems() {
 
 void scanSelectedTargets() {
   ScanRoots.clear();
-  scanPage().results().deleteAllRows();
-  if (driveTree().checked(kRoot)) {
+  scanControls().超级列表框EX1->deleteAllRows();
+  if (scanControls().树形列表框EX1->checked(kRoot)) {
     ScanRoots = driveList;
   } else {
     addCheckedItems();

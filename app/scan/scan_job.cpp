@@ -55,8 +55,8 @@ void startScanJob() {
   reapEndedJobs();
   auto job = std::make_shared<ScanJob>();
   job->roots = ScanRoots;
-  scanPage().results().deleteAllRows();
-  scanPage().currentFile().setCaption("正在初始化...");
+  scanControls().超级列表框EX1->deleteAllRows();
+  scanControls().标签EX2->setCaption("正在初始化...");
   job->startTime = std::chrono::steady_clock::now();
   setStartControlsEnabled(false);
   latestJob = job;
@@ -72,7 +72,7 @@ void requestScanStop() {
 }
 
 void togglePause() {
-  ui::Button& button = scanPage().pause();
+  ui::Button& button = *scanControls().按钮EX10;
   bool pause = button.caption() == "暂停查杀";
   if (latestJob) latestJob->pauseRequested = pause;
   button.setCaption(pause ? "继续查杀" : "暂停查杀");

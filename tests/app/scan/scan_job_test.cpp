@@ -1,0 +1,167 @@
+#include "app/scan/scan_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/scan/format_elapsed.h"
+#include "app/scan/scan_locks.h"
+#include "app/scan/scan_roots.h"
+#include "tests/app/scan/scan_window.h"
+#include "tests/support/files.h"
+
+namespace korvale::app {
+namespace {
+
+using test::scanWindow;
+
+void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
+
+std::vector<std::string> queued() {
+  std::lock_guard lock(queueLock);
+  return currentScanJob()->queue;
+}
+
+// Runs a job over `roots` with both engines off and waits for its end.
+void runJob(const std::vector<std::string>& roots) {
+  scanWindow().cloud.setChecked(false);
+  scanWindow().learn.setChecked(false);
+  ScanRoots = roots;
+  startScanJob();
+  ASSERT_TRUE(test::waitForJobEnd());
+}
+
+class ScanJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override { scanWindow(); }
+  test::ScratchFolder folder;
+};
+
+TEST_F(ScanJobTest, FormatElapsed) {
+  EXPECT_EQ(formatElapsed(0), "00:00:00");
+  EXPECT_EQ(formatElapsed(3661), "01:01:01");
+  EXPECT_EQ(formatElapsed(360000), "100:00:00");
+}
+
+// f1, f2 at the top; A holds a1; B holds b1 and C, which holds c1.
+TEST_F(ScanJobTest, WalksBreadthFirstAndQueuesEachPathOnce) {
+  std::string top = folder / "top";
+  makeFolder(top);
+  makeFolder(top + "/A");
+  makeFolder(top + "/B");
+  makeFolder(top + "/B/C");
+  test::writeFile(top + "/f1", "one");
+  test::writeFile(top + "/f2", "two");
+  test::writeFile(top + "/A/a1", "a1");
+  test::writeFile(top + "/B/b1", "b1");
+  test::writeFile(top + "/B/C/c1", "c1");
+  // An overlapping root, and a link loop that must not hold the walk.
+  ASSERT_EQ(symlink("..", (top + "/B/C/up").c_str()), 0);
+  runJob({top, top + "/B", ""});
+
+  std::vector<std::string> names;
+  for (const std::string& path : queued()) names.push_back(path.substr(top.size() + 1));
+  // Files within one folder come in the file system's order.
+  ASSERT_EQ(names.size(), 5u);
+  std::vector<std::string> first(names.begin(), names.begin() + 2);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"f1", "f2"}));
+  std::vector<std::string> below(names.begin() + 2, names.end());
+  EXPECT_TRUE(below == (std::vector<std::string>{"A/a1", "B/b1", "B/C/c1"}) ||
+              below == (std::vector<std::string>{"B/b1", "A/a1", "B/C/c1"}))
+      << below[0] << " " << below[1] << " " << below[2];
+  EXPECT_EQ(currentScanJob()->scanned, 5);
+  EXPECT_EQ(scanWindow().progress.caption(), "5/5");
+}
+
+TEST_F(ScanJobTest, PathsAreWholeAndCaseSensitive) {
+  std::string top = folder / "names";
+  makeFolder(top);
+  for (const char* name : {"A.exe", "a.exe", "a.ex", "a.exe.bak", "a"}) test::writeFile(top + "/" + name, name);
+  runJob({top});
+  std::vector<std::string> paths = queued();
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{top + "/A.exe", top + "/a", top + "/a.ex", top + "/a.exe",
+                                             top + "/a.exe.bak"}));
+  EXPECT_EQ(currentScanJob()->scanned, 5);
+}
+
+// 25 files: a full batch of 24, then a partial one; the summary counts every one.
+TEST_F(ScanJobTest, BatchesEndWithTheSummaryAndTheControlsBack) {
+  std::string top = folder / "many";
+  makeFolder(top);
+  for (int i = 0; i < 25; ++i) test::writeFile(top + "/file" + std::to_string(i), "content " + std::to_string(i));
+  runJob({top});
+  EXPECT_EQ(currentScanJob()->scanned, 25);
+  EXPECT_EQ(currentScanJob()->handledInBatch, 1);
+  std::vector<std::string> lines = test::logLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：25, 发现威胁：0"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("  开始查杀文件"), std::string::npos) << lines[1];
+  EXPECT_EQ(scanWindow().current.caption(), "查杀完毕");
+  EXPECT_EQ(scanWindow().progress.caption(), "25/25");
+  EXPECT_EQ(scanWindow().threats.caption(), "0");
+  EXPECT_EQ(progressRing().value(), 100);
+  EXPECT_FALSE(scanWindow().start.disabled());
+  EXPECT_FALSE(scanWindow().desktop.disabled());
+  EXPECT_FALSE(scanWindow().user.disabled());
+  EXPECT_FALSE(scanWindow().system.disabled());
+  EXPECT_TRUE(scanWindow().stop.disabled());
+  EXPECT_TRUE(scanWindow().pause.disabled());
+}
+
+TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
+  std::string top = folder / "paused";
+  makeFolder(top);
+  for (int i = 0; i < 60; ++i) test::writeFile(top + "/f" + std::to_string(i), "x" + std::to_string(i));
+  scanWindow().cloud.setChecked(false);
+  scanWindow().learn.setChecked(false);
+  ScanRoots = {top};
+  startScanJob();
+  EXPECT_TRUE(scanWindow().start.disabled());
+  EXPECT_FALSE(scanWindow().pause.disabled());
+  togglePause();
+  EXPECT_EQ(scanWindow().pause.caption(), "继续查杀");
+  std::shared_ptr<ScanJob> job = currentScanJob();
+  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60; }));
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  std::int64_t held = job->scanned;
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(job->scanned, held);  // nothing more is handed over
+  EXPECT_LE(held, 24);
+  EXPECT_TRUE(scanWindow().start.disabled());
+  togglePause();
+  EXPECT_EQ(scanWindow().pause.caption(), "暂停查杀");
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_EQ(job->scanned, 60);
+}
+
+// A deep, wide tree: the stop ends the walk long before it is through.
+TEST_F(ScanJobTest, StopDuringALongWalk) {
+  std::string top = folder / "long";
+  makeFolder(top);
+  for (int d = 0; d < 40; ++d) {
+    std::string sub = top + "/d" + std::to_string(d);
+    makeFolder(sub);
+    for (int i = 0; i < 100; ++i) test::writeFile(sub + "/f" + std::to_string(i), "y");
+  }
+  scanWindow().cloud.setChecked(false);
+  scanWindow().learn.setChecked(false);
+  ScanRoots = {top};
+  startScanJob();
+  std::shared_ptr<ScanJob> job = currentScanJob();
+  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal > 0; }));
+  requestScanStop();
+  ASSERT_TRUE(test::waitForJobEnd());
+  ASSERT_TRUE(test::pumpUntil([&] { return !job->enumeratorRunning; }, std::chrono::seconds(5)));
+  std::int64_t total = job->queuedTotal;
+  EXPECT_LT(total, 4000);
+  EXPECT_LT(job->scanned, total + 1);
+  std::vector<std::string> lines = test::logLines();
+  EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
+  EXPECT_FALSE(scanWindow().start.disabled());
+}
+
+}  // namespace
+}  // namespace korvale::app
