@@ -8,3 +8,10 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+
+# The scan's threads again under ThreadSanitizer: only the test programs
+# labelled "scan" are built and run there.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVALE_TSAN=ON -DKORVALE_BENCH=OFF
+ctest --test-dir build-tsan -N -L scan | sed -n 's/^ *Test *#[0-9]*: //p' > build-tsan/scan-tests.txt
+cmake --build build-tsan -j"$(nproc)" --target $(cat build-tsan/scan-tests.txt)
+ctest --test-dir build-tsan -L scan --output-on-failure -j"$(nproc)"
