@@ -1,107 +1,57 @@
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_io.h"
 
 namespace korvale::platform {
-
 namespace {
 
-// File systems whose "files" are kernel state: reading them can block, never
-// end or change the system. tmpfs (also behind devtmpfs) holds real files.
-bool isPseudoFileSystem(int fd) {
-  struct statfs info {};
-  if (fstatfs(fd, &info) != 0) return true;
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case 0x62656570:  // configfs
-    case 0x65735543:  // fusectl
-    case 0x19800202:  // mqueue
-    case 0x6e736673:  // nsfs
-    case 0x50495045:  // pipefs
-    case 0x534f434b:  // sockfs
-    case 0x09041934:  // anon inode fs
-      return true;
-    default:
-      return false;
-  }
-}
-
-enum class EntryKind { File, Folder, Other };
-
-EntryKind kindOf(int folderFd, const dirent* entry) {
-  unsigned char type = entry->d_type;
-  if (type == DT_REG) return EntryKind::File;
-  if (type == DT_DIR) return EntryKind::Folder;
+FolderEntry::Kind kindOf(const std::string& path) {
   struct stat st {};
-  if (type == DT_UNKNOWN) {
-    if (fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
-    if (S_ISREG(st.st_mode)) return EntryKind::File;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-    if (!S_ISLNK(st.st_mode)) return EntryKind::Other;
-    type = DT_LNK;
-  }
-  if (type == DT_LNK && fstatat(folderFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) return EntryKind::File;
-  return EntryKind::Other;
+  if (lstat(path.c_str(), &st) != 0) return FolderEntry::Other;
+  if (S_ISDIR(st.st_mode)) return FolderEntry::Folder;
+  if (S_ISREG(st.st_mode)) return FolderEntry::File;
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return FolderEntry::File;
+  return FolderEntry::Other;
 }
 
 }  // namespace
 
-FolderListing listFolder(const std::string& folder, FolderLink link) {
-  FolderListing listing;
-  if (folder.empty()) return listing;
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link == FolderLink::Refuse ? O_NOFOLLOW : 0);
-  int fd = open(folder.c_str(), flags);
-  if (fd < 0) return listing;
-  if (isPseudoFileSystem(fd)) {
-    close(fd);
-    return listing;
-  }
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return listing;
-  }
-  listing.listed = true;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    switch (kindOf(dirfd(dir), entry)) {
-      case EntryKind::File:
-        listing.files.emplace_back(entry->d_name);
-        break;
-      case EntryKind::Folder:
-        listing.folders.emplace_back(entry->d_name);
-        break;
-      case EntryKind::Other:
-        break;
-    }
+std::vector<FolderEntry> listFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return entries;
+  std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({name, kindOf(prefix + name)});
   }
   closedir(dir);
-  return listing;
+  return entries;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+bool removeFolderTree(const std::string& folder) {
+  for (const auto& entry : listFolder(folder)) {
+    std::string path = folder + "/" + entry.name;
+    if (entry.kind == FolderEntry::Folder) removeFolderTree(path);
+    else unlink(path.c_str());
+  }
+  return rmdir(folder.c_str()) == 0;
+}
+
+bool moveFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  auto content = readWholeFile(from);
+  if (!content || !replaceFile(to, *content)) return false;
+  return removeFile(from);
 }
 
 }  // namespace korvale::platform

@@ -3,25 +3,28 @@
 #include <string>
 #include <vector>
 
-// One level of a folder, as the folder walks of the system see it.
 namespace korvale::platform {
 
-struct FolderListing {
-  bool listed = false;               // false: missing, not a folder, no access, or a pseudo file system
-  std::vector<std::string> files;    // names of regular files (also through a link), in readdir order
-  std::vector<std::string> folders;  // names of real subfolders, without "." and "..", in readdir order
+struct FolderEntry {
+  enum Kind { File, Folder, Other };
+  std::string name;  // without the folder part
+  // File: a regular file (also through a link). Folder: a real folder, never a
+  // link to one, so walks cannot loop. Other: devices, FIFOs, sockets, links
+  // to folders and broken links, which nobody reads.
+  Kind kind = Other;
 };
 
-enum class FolderLink { Follow, Refuse };
+// The entries of a folder in the order the file system returns them, hidden
+// ones included, without "." and ".."; empty when it cannot be listed.
+std::vector<FolderEntry> listFolder(const std::string& folder);
 
-// Lists `folder`. Only regular files count as files: FIFOs, sockets and
-// devices can block or never end. Links to folders are neither files nor
-// folders, so a walk never loops. A folder on a pseudo file system (proc,
-// sysfs, …; told by its file-system type, not by its path) is not listed.
-// With FolderLink::Refuse a `folder` that is itself a link is not listed.
-FolderListing listFolder(const std::string& folder, FolderLink link = FolderLink::Refuse);
+// Deletes a folder with everything in it, depth first; links are removed, never
+// followed. False when anything remained.
+bool removeFolderTree(const std::string& folder);
 
-// `folder` and `name` joined by one "/" ("/" + "etc" gives "/etc").
-std::string joinPath(const std::string& folder, const std::string& name);
+// Moves a file: renamed in one step when source and target share a file
+// system; otherwise the target is written whole in one step and only then is
+// the source deleted. An existing target is replaced.
+bool moveFile(const std::string& from, const std::string& to);
 
 }  // namespace korvale::platform

@@ -1,6 +1,6 @@
-#include "app/scan/scan_page.h"
 #include "app/scan/scan_job.h"
-#include "app/scan/scan_locks.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
 
 namespace korvale::app {
 
@@ -31,12 +31,12 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
     if (taken < job->queuedTotal) {
       std::string path;
       {
-        std::lock_guard lock(queueLock);
+        std::lock_guard lock(*queueLock);
         path = job->queue[static_cast<std::size_t>(taken)];
       }
       ++taken;
       ++posted;
-      scanControls().标签1->postFeedback(std::move(path));
+      标签1->postFeedback(std::move(path));
       if (posted == kBatch) {
         if (!waitForBatch(*job, kBatch)) break;
         posted = 0;

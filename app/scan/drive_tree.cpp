@@ -1,12 +1,11 @@
 #include "app/scan/drive_tree.h"
 
-#include "app/scan/scan_page.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
 #include "platform/drive_list.h"
-#include "platform/folder_listing.h"
+#include "platform/folder_walk.h"
 
 namespace korvale::app {
-
-std::vector<std::string> driveList;
 
 namespace {
 
@@ -26,7 +25,7 @@ void addUnlistedItem(ui::TreeList& tree, int parent, const std::string& name) {
 
 void listItem(ui::TreeList& tree, int item) {
   // The tree never follows a link below a drive, as the scan does not.
-  platform::FolderListing listing = platform::listFolder(itemPath(item), tree.parentItem(item) == kRoot
+  platform::FolderLevel listing = platform::listFolderLevel(itemPath(item), tree.parentItem(item) == kRoot
                                                                                ? platform::FolderLink::Follow
                                                                                : platform::FolderLink::Refuse);
   for (const std::string& name : listing.folders) addUnlistedItem(tree, item, name);
@@ -42,7 +41,7 @@ void setDriveSource(const std::string& table, const std::string& sys) {
 }
 
 void rebuildDriveTree() {
-  ui::TreeList& tree = *scanControls().树形列表框EX1;
+  ui::TreeList& tree = *树形列表框EX1;
   tree.deleteItem(0);
   int root = tree.addItem(0);
   driveList.clear();
@@ -53,7 +52,7 @@ void rebuildDriveTree() {
 }
 
 std::string itemPath(int item) {
-  ui::TreeList& tree = *scanControls().树形列表框EX1;
+  ui::TreeList& tree = *树形列表框EX1;
   std::string path = tree.title(item, ui::TreeList::NameElement);
   for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
     path = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), path);
@@ -62,7 +61,7 @@ std::string itemPath(int item) {
 }
 
 void onTargetTreeClick(int item, int part) {
-  ui::TreeList& tree = *scanControls().树形列表框EX1;
+  ui::TreeList& tree = *树形列表框EX1;
   if (part == 1) {
     bool unlisted = tree.title(item + 1, ui::TreeList::TagElement) == kPlaceholderTag;
     bool hadChildren = true;

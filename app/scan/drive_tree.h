@@ -1,14 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // The drive tree of the scan page: the computer, its drives and, listed the
 // first time each is expanded, their folders, every item with a check box.
 namespace korvale::app {
-
-// The drives of the last fill of the tree, as mount points. GUI thread only.
-extern std::vector<std::string> driveList;
 
 // Where the drives are read from: the mount table and the sysfs folder that
 // tells removable disks (the machine's own unless a test names fixtures).

@@ -2,8 +2,8 @@
 #include <unordered_set>
 
 #include "app/scan/scan_job.h"
-#include "app/scan/scan_locks.h"
-#include "platform/folder_listing.h"
+#include "app/shell/program_state.h"
+#include "platform/folder_walk.h"
 
 namespace korvale::app {
 
@@ -18,7 +18,7 @@ bool queueFiles(ScanJob& job, const std::string& folder, const std::vector<std::
     // Whole paths, compared exactly: "a.exe" and "A.exe" are two files here,
     // and a path that begins another one is still a path of its own.
     if (!seenPaths.insert(path).second) continue;
-    std::lock_guard lock(queueLock);
+    std::lock_guard lock(*queueLock);
     job.queue.push_back(path);
     job.queuedTotal = static_cast<std::int64_t>(job.queue.size());
   }
@@ -33,7 +33,7 @@ bool walkRoot(ScanJob& job, const std::string& root, std::unordered_set<std::str
   // folders are not followed, so no loop can hold the walk.
   platform::FolderLink link = platform::FolderLink::Follow;
   for (;;) {
-    platform::FolderListing listing = platform::listFolder(folder, link);
+    platform::FolderLevel listing = platform::listFolderLevel(folder, link);
     link = platform::FolderLink::Refuse;
     if (!queueFiles(job, folder, listing.files, seenPaths)) return false;
     for (const std::string& name : listing.folders) pendingFolders.push_back(platform::joinPath(folder, name));

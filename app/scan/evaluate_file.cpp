@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/scan/scan_engines.h"
 #include "app/scan/scan_job.h"
-#include "app/scan/scan_locks.h"
 #include "app/scan/scan_page.h"
 #include "app/scan/verdict.h"
+#include "app/shell/late_bound_imports.h"
+#include "app/shell/log_box.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "app/shell/wait_pumping.h"
 #include "platform/file_io.h"
 #include "platform/ui/gui_thread.h"
 
@@ -27,17 +30,17 @@ bool isArchive(const std::string& path) {
 
 // Counts a file as handled; with a path it also becomes the current file.
 void countFile(ScanJob* job, const std::string* path) {
-  std::lock_guard lock(countersLock);
+  std::lock_guard lock(*countersLock);
+  if (path) currentFile = *path;
   if (!job) return;
   ++job->scanned;
   ++job->handledInBatch;
-  if (path) job->currentFile = *path;
   job->notify();
 }
 
 VerdictText cloudVerdict(const Md5Text& md5, bool cloud, bool deep) {
   if (!cloud) return SafeVerdict;
-  VerdictText verdict = cloudLookup(md5);
+  VerdictText verdict = call查杀病毒(md5);
   if (!deep && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
   return verdict;
 }
@@ -46,14 +49,14 @@ VerdictText learningVerdict(const std::string& path, VerdictText verdict, bool l
   VerdictClass kind = classifyVerdict(verdict);
   if (kind == VerdictClass::Safe) {
     if (!learn) return SafeVerdict;
-    std::lock_guard lock(learnLock);
-    std::int32_t score = learningEngine(path, ScoreFile, deepOn() ? 1 : 0);
+    std::lock_guard lock(*learnLock);
+    std::int32_t score = call学习引擎(path, ScoreFile, deepOn() ? 1 : 0);
     return verdictFromScore(score);
   }
   if (kind == VerdictClass::Virus && learn) {
     // What the cloud knows as a virus teaches the learning engine.
-    std::lock_guard lock(learnLock);
-    learningEngine(path, LearnMalicious, 0);
+    std::lock_guard lock(*learnLock);
+    call学习引擎(path, LearnMalicious, 0);
   }
   return verdict;
 }
@@ -62,7 +65,7 @@ VerdictText learningVerdict(const std::string& path, VerdictText verdict, bool l
 void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verdict) {
   std::vector<std::string> fields = splitVerdict(verdict);
   fields.resize(std::max<std::size_t>(fields.size(), 3));
-  ui::ListView& results = *scanControls().超级列表框EX1;
+  ui::ListView& results = *超级列表框EX1;
   int row = results.addRow();
   results.setCell(row, 1, path);
   results.setCell(row, 2, fields[1]);
@@ -70,24 +73,24 @@ void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verd
   results.setCell(row, 4, riskCell(fields[2]));
   results.setCell(row, 5, "未处理");
   results.refresh();
-  writeLogLine("  发现" + fields[1] + "：" + path);
+  writeLogLine("发现" + fields[1] + "：" + path);
   if (job) ++job->threatsFound;
-  ui::pumpFor(std::chrono::milliseconds(100));
+  waitPumping(100, Milliseconds);
 }
 
 }  // namespace
 
 void evaluateFile(const std::string& path) {
-  ui::dispatchPendingMessages();
+  platform::ui::dispatchPendingMessages();
   // The job that posted the file; it cannot end before the file is counted.
   std::shared_ptr<ScanJob> job = currentScanJob();
   if (isArchive(path)) {
     countFile(job.get(), nullptr);
     return;
   }
-  Md5Text md5 = fileMd5(path);
+  Md5Text md5 = call打开型_取文件MD5(path);
   std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (md5 == ownMd5() || md5 == EmptyDataMd5) {
+  if (md5 == ownMd5 || md5 == EmptyDataMd5) {
     countFile(job.get(), nullptr);
     return;
   }
@@ -95,7 +98,7 @@ void evaluateFile(const std::string& path) {
   VerdictText verdict = cloudVerdict(md5, cloudOn(), deep);
   verdict = learningVerdict(path, verdict, learnOn());
 
-  std::lock_guard lock(countersLock);
+  std::lock_guard lock(*countersLock);
   countFile(job.get(), &path);
   if (classifyVerdict(verdict) == VerdictClass::Safe) return;
   reportThreat(job.get(), path, verdict);

@@ -2,8 +2,10 @@
 
 #include "app/scan/format_elapsed.h"
 #include "app/scan/scan_job.h"
-#include "app/scan/scan_locks.h"
+#include "app/shell/program_state.h"
 #include "app/scan/scan_page.h"
+#include "app/shell/log_box.h"
+#include "app/shell/main_window.h"
 
 namespace korvale::app {
 
@@ -24,26 +26,27 @@ std::int32_t percentDone(std::int64_t scanned, std::int64_t total) {
 // The ring and the progress label, as each tick and the end show them.
 void showProgress(std::int64_t scanned, std::int64_t total) {
   setRingValue(percentDone(scanned, total));
-  scanControls().标签EX4->setCaption(std::to_string(scanned) + "/" + std::to_string(total));
+  标签EX4->setCaption(std::to_string(scanned) + "/" + std::to_string(total));
 }
 
-std::string currentFileOf(ScanJob& job) {
-  std::lock_guard lock(countersLock);
-  return job.currentFile;
+// A copy taken under the lock, never while the per-file verdict replaces it.
+std::string currentFileCopy() {
+  std::lock_guard lock(*countersLock);
+  return currentFile;
 }
 
 void showEnd(ScanJob& job) {
   std::int64_t scanned = job.scanned;
   std::int64_t threats = job.threatsFound;
   std::int64_t total = job.queuedTotal;
-  writeLogLine("  查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats));
+  writeLogLine("查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats));
   showProgress(scanned, total);
-  scanControls().标签EX2->setCaption("查杀完毕");
+  标签EX2->setCaption("查杀完毕");
   // A job that ends within its first millisecond counts as one millisecond long.
   double seconds = static_cast<double>(std::max<std::int64_t>(elapsedMilliseconds(job), 1)) / 1000.0;
   auto average = static_cast<std::int64_t>(std::floor(static_cast<double>(scanned) / seconds));
-  scanControls().标签EX10->setCaption(std::to_string(average) + " 个/秒");
-  scanControls().标签EX6->setCaption(std::to_string(threats));
+  标签EX10->setCaption(std::to_string(average) + " 个/秒");
+  标签EX6->setCaption(std::to_string(threats));
   setStartControlsEnabled(true);
 }
 
@@ -55,14 +58,13 @@ void reportScanProgress(std::shared_ptr<ScanJob> job) {
     if (!job->sleepFor(kTick)) break;
     std::int64_t scanned = job->scanned;
     showProgress(scanned, job->queuedTotal);
-    scanControls().标签EX2->setCaption(currentFileOf(*job));
-    scanControls().标签EX10->setCaption(std::to_string(scanned - previous) + " 个/秒");
-    scanControls().标签EX6->setCaption(std::to_string(job->threatsFound.load()));
-    scanControls().标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
+    标签EX2->setCaption(currentFileCopy());
+    标签EX10->setCaption(std::to_string(scanned - previous) + " 个/秒");
+    标签EX6->setCaption(std::to_string(job->threatsFound.load()));
+    标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
     previous = scanned;
   }
   if (!job->abandoned) showEnd(*job);
-  job->statisticsRunning = false;
 }
 
 }  // namespace korvale::app

@@ -2,14 +2,12 @@
 
 #include "app/scan/drive_tree.h"
 #include "app/scan/scan_job.h"
-#include "app/scan/scan_page.h"
-#include "app/scan/scan_roots.h"
-#include "platform/folder_listing.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "platform/folder_walk.h"
 #include "platform/known_folders.h"
 
 namespace korvale::app {
-
-std::vector<std::string> ScanRoots;
 
 namespace {
 
@@ -17,7 +15,7 @@ constexpr int kRoot = 1;
 
 // The checked items as roots: a drive as its mount point, a folder with its path.
 void addCheckedItems() {
-  ui::TreeList& tree = *scanControls().树形列表框EX1;
+  ui::TreeList& tree = *树形列表框EX1;
   for (int item : tree.checkedItems()) {
     std::string name = tree.title(item, ui::TreeList::NameElement);
     if (name.empty()) name = tree.title(item, ui::TreeList::TagElement);
@@ -33,8 +31,8 @@ void addCheckedItems() {
 
 void scanSelectedTargets() {
   ScanRoots.clear();
-  scanControls().超级列表框EX1->deleteAllRows();
-  if (scanControls().树形列表框EX1->checked(kRoot)) {
+  超级列表框EX1->deleteAllRows();
+  if (树形列表框EX1->checked(kRoot)) {
     ScanRoots = driveList;
   } else {
     addCheckedItems();

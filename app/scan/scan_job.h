@@ -7,42 +7,31 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace korvale::app {
 
-// One scan job: its roots, its queue, its counters and its three threads.
-// Each job has a state of its own, so a job started while a stopped one's
-// enumerator still finishes its walk shares nothing with it.
+// One scan job: its roots, its queue and its counters. Each job has a state
+// of its own, so a job started while a stopped one's enumerator still finishes
+// its walk shares nothing with it.
 struct ScanJob {
-  std::vector<std::string> roots;   // a copy of ScanRoots at the start; read only
-  std::vector<std::string> queue;   // ScanQueue: under queueLock
-  std::atomic<std::int64_t> queuedTotal{0};  // written under queueLock
-  std::atomic<std::int64_t> scanned{0};      // written under countersLock
-  std::atomic<std::int64_t> threatsFound{0};  // written under countersLock
+  std::vector<std::string> roots;  // a copy of ScanRoots at the start; read only
+  std::vector<std::string> queue;  // the job's ScanQueue: under queueLock
+  std::atomic<std::int64_t> queuedTotal{0};    // written under queueLock
+  std::atomic<std::int64_t> scanned{0};        // written under countersLock
+  std::atomic<std::int64_t> threatsFound{0};   // written under countersLock
   std::atomic<std::int32_t> handledInBatch{0};
-  std::string currentFile = "正在初始化...";  // under countersLock
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> pauseRequested{false};
   // The window closes: every wait of the job ends at once and nothing more is shown.
   std::atomic<bool> abandoned{false};
+  // enumeratorThread and dispatcherThread: set before the threads start, cleared by each as its last step.
   std::atomic<bool> enumeratorRunning{true};
   std::atomic<bool> dispatcherRunning{true};
-  std::atomic<bool> statisticsRunning{true};
-  std::chrono::steady_clock::time_point startTime;
+  std::chrono::steady_clock::time_point startTime;  // jobStartTicks
 
-  // Wakes the dispatcher's batch wait as soon as a file is handled.
-  std::mutex wakeMutex;
-  std::condition_variable wake;
-
-  std::thread enumerator;
-  std::thread dispatcher;
-  std::thread statistics;
-
-  // Waits, in steps of at most `step`, until `done` holds (or the job is
-  // notified and it holds); false
-  // when the job was abandoned first.
+  // Waits, in steps of at most `step` and waking at once when notified, until
+  // `done` holds; false when the job was abandoned first.
   template <typename Done>
   bool waitUntil(Done done, std::chrono::milliseconds step) {
     std::unique_lock lock(wakeMutex);
@@ -54,7 +43,12 @@ struct ScanJob {
   }
   // Waits `duration` or until the job is abandoned; false when abandoned.
   bool sleepFor(std::chrono::milliseconds duration);
+  // Wakes the job's waits: a file was handled, a thread ended, the job is abandoned.
   void notify();
+
+ private:
+  std::mutex wakeMutex;
+  std::condition_variable wake;
 };
 
 // The running or last job (GUI thread), or null before the first one.
@@ -66,8 +60,8 @@ void startScanJob();
 void requestScanStop();
 // "暂停查杀" / "继续查杀": pauses or continues the dispatcher.
 void togglePause();
-// The main window goes: every job's threads end and are joined (GUI thread).
-void endScanJobs();
+// The main window closes: every job's waits end and its threads return.
+void abandonScanJobs();
 
 // The job's threads.
 void enumerateFiles(std::shared_ptr<ScanJob> job);

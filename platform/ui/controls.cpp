@@ -172,6 +172,8 @@ Window::Window(const std::string& title, int x, int y, int width, int height)
   widget->setFixedSize(width, height);
 }
 
+Window::~Window() { delete widget(); }
+
 void Window::show() {
   detail::change(
       state_, [](ControlState&) {}, [](ControlState&, QWidget* w) { w->show(); });

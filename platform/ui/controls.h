@@ -13,6 +13,8 @@ namespace korvale::platform::ui {
 class Window : public Control {
  public:
   Window(const std::string& title, int x, int y, int width, int height);
+  // Takes the window's widgets with it.
+  ~Window() override;
   void show();
   // Closes the window; its close handler runs first.
   void close();

@@ -133,11 +133,16 @@ void pumpFor(std::chrono::microseconds duration) {
     std::this_thread::sleep_for(duration);
     return;
   }
-  // Rounded up to whole milliseconds: a wait is never shorter than asked.
-  auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration);
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
+  // Rounded up to whole milliseconds: a wait is never shorter than asked. A
+  // timer takes at most a day, so a longer wait is made of several.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(duration);
+  do {
+    auto step = std::min<std::chrono::milliseconds>(left, std::chrono::hours(24));
+    QEventLoop loop;
+    QTimer::singleShot(step, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    left -= step;
+  } while (left.count() > 0);
 }
 
 int runMessageLoop() {

@@ -6,27 +6,26 @@
 #include <algorithm>
 
 #include "app/scan/format_elapsed.h"
-#include "app/scan/scan_locks.h"
-#include "app/scan/scan_roots.h"
+#include "app/scan/scan_page.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/support/files.h"
 
 namespace korvale::app {
 namespace {
 
-using test::scanWindow;
-
 void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
 std::vector<std::string> queued() {
-  std::lock_guard lock(queueLock);
+  std::lock_guard lock(*queueLock);
   return currentScanJob()->queue;
 }
 
 // Runs a job over `roots` with both engines off and waits for its end.
 void runJob(const std::vector<std::string>& roots) {
-  scanWindow().cloud.setChecked(false);
-  scanWindow().learn.setChecked(false);
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(false);
   ScanRoots = roots;
   startScanJob();
   ASSERT_TRUE(test::waitForJobEnd());
@@ -34,7 +33,7 @@ void runJob(const std::vector<std::string>& roots) {
 
 class ScanJobTest : public ::testing::Test {
  protected:
-  void SetUp() override { scanWindow(); }
+  void SetUp() override { test::openMainWindow(); }
   test::ScratchFolder folder;
 };
 
@@ -72,7 +71,7 @@ TEST_F(ScanJobTest, WalksBreadthFirstAndQueuesEachPathOnce) {
               below == (std::vector<std::string>{"B/b1", "A/a1", "B/C/c1"}))
       << below[0] << " " << below[1] << " " << below[2];
   EXPECT_EQ(currentScanJob()->scanned, 5);
-  EXPECT_EQ(scanWindow().progress.caption(), "5/5");
+  EXPECT_EQ(标签EX4->caption(), "5/5");
 }
 
 TEST_F(ScanJobTest, PathsAreWholeAndCaseSensitive) {
@@ -99,30 +98,30 @@ TEST_F(ScanJobTest, BatchesEndWithTheSummaryAndTheControlsBack) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：25, 发现威胁：0"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("  开始查杀文件"), std::string::npos) << lines[1];
-  EXPECT_EQ(scanWindow().current.caption(), "查杀完毕");
-  EXPECT_EQ(scanWindow().progress.caption(), "25/25");
-  EXPECT_EQ(scanWindow().threats.caption(), "0");
+  EXPECT_EQ(标签EX2->caption(), "查杀完毕");
+  EXPECT_EQ(标签EX4->caption(), "25/25");
+  EXPECT_EQ(标签EX6->caption(), "0");
   EXPECT_EQ(progressRing().value(), 100);
-  EXPECT_FALSE(scanWindow().start.disabled());
-  EXPECT_FALSE(scanWindow().desktop.disabled());
-  EXPECT_FALSE(scanWindow().user.disabled());
-  EXPECT_FALSE(scanWindow().system.disabled());
-  EXPECT_TRUE(scanWindow().stop.disabled());
-  EXPECT_TRUE(scanWindow().pause.disabled());
+  EXPECT_FALSE(按钮EX3->disabled());
+  EXPECT_FALSE(超级按钮EX9->disabled());
+  EXPECT_FALSE(超级按钮EX10->disabled());
+  EXPECT_FALSE(超级按钮EX11->disabled());
+  EXPECT_TRUE(按钮EX2->disabled());
+  EXPECT_TRUE(按钮EX10->disabled());
 }
 
 TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   std::string top = folder / "paused";
   makeFolder(top);
   for (int i = 0; i < 60; ++i) test::writeFile(top + "/f" + std::to_string(i), "x" + std::to_string(i));
-  scanWindow().cloud.setChecked(false);
-  scanWindow().learn.setChecked(false);
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(false);
   ScanRoots = {top};
   startScanJob();
-  EXPECT_TRUE(scanWindow().start.disabled());
-  EXPECT_FALSE(scanWindow().pause.disabled());
+  EXPECT_TRUE(按钮EX3->disabled());
+  EXPECT_FALSE(按钮EX10->disabled());
   togglePause();
-  EXPECT_EQ(scanWindow().pause.caption(), "继续查杀");
+  EXPECT_EQ(按钮EX10->caption(), "继续查杀");
   std::shared_ptr<ScanJob> job = currentScanJob();
   ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60; }));
   test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -130,9 +129,9 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(job->scanned, held);  // nothing more is handed over
   EXPECT_LE(held, 24);
-  EXPECT_TRUE(scanWindow().start.disabled());
+  EXPECT_TRUE(按钮EX3->disabled());
   togglePause();
-  EXPECT_EQ(scanWindow().pause.caption(), "暂停查杀");
+  EXPECT_EQ(按钮EX10->caption(), "暂停查杀");
   ASSERT_TRUE(test::waitForJobEnd());
   EXPECT_EQ(job->scanned, 60);
 }
@@ -146,8 +145,8 @@ TEST_F(ScanJobTest, StopDuringALongWalk) {
     makeFolder(sub);
     for (int i = 0; i < 100; ++i) test::writeFile(sub + "/f" + std::to_string(i), "y");
   }
-  scanWindow().cloud.setChecked(false);
-  scanWindow().learn.setChecked(false);
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(false);
   ScanRoots = {top};
   startScanJob();
   std::shared_ptr<ScanJob> job = currentScanJob();
@@ -160,7 +159,7 @@ TEST_F(ScanJobTest, StopDuringALongWalk) {
   EXPECT_LT(job->scanned, total + 1);
   std::vector<std::string> lines = test::logLines();
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
-  EXPECT_FALSE(scanWindow().start.disabled());
+  EXPECT_FALSE(按钮EX3->disabled());
 }
 
 }  // namespace

@@ -2,59 +2,58 @@
 
 #include <gtest/gtest.h>
 
-#include "app/scan/scan_job.h"
+#include "app/scan/drive_tree.h"
+#include "app/scan/scan_page.h"
+#include "app/shell/late_bound_imports.h"
+#include "app/shell/log_box.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "app/shell/startup.h"
+#include "app/shell/worker_threads.h"
+#include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 
 namespace korvale::test {
 
 namespace {
 
-// As when the main window closes: the scan threads end before the program does.
-class EndScanJobs : public ::testing::Environment {
+bool opened = false;
+
+// As at the end of the run: the scan threads end before the program does.
+class EndOfRun : public ::testing::Environment {
  public:
-  void TearDown() override { app::endScanJobs(); }
+  void TearDown() override {
+    if (!opened) return;
+    stopWorkerThreads();
+    releaseLocks();
+    destroyMainWindow();
+    releaseGlobals();
+  }
 };
 
-[[maybe_unused]] ::testing::Environment* const endScanJobs = ::testing::AddGlobalTestEnvironment(new EndScanJobs);
+[[maybe_unused]] ::testing::Environment* const endOfRun = ::testing::AddGlobalTestEnvironment(new EndOfRun);
 
 }  // namespace
 
-ScanWindow::ScanWindow() {
+// Start-up as the program runs it, without the learning engine's first load.
+void openMainWindow() {
+  if (opened) return;
+  opened = true;
+  initGlobals();
+  createMainWindow();
+  app::connectScanHandlers();
+  app::rebuildDriveTree();
+  app::createProgressRing(*pageBox(Page::查杀病毒));
+  countersLock = std::make_unique<std::recursive_mutex>();
+  queueLock = std::make_unique<std::recursive_mutex>();
+  learnLock = std::make_unique<std::recursive_mutex>();
+  ownMd5 = call打开型_取文件MD5(platform::programFile());
   for (auto [title, width] : {std::pair{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80},
                               {"处理结果", 80}}) {
-    results.insertColumn(title, width);
+    超级列表框EX1->insertColumn(title, width);
   }
-  log.insertAtStart("\r\n欢迎使用 korvale 杀毒\r\n");
-  stop.setDisabled(true);
-  pause.setDisabled(true);
-  app::ScanControls controls;
-  controls.标签1 = &hidden;
-  controls.标签EX2 = &current;
-  controls.标签EX4 = &progress;
-  controls.标签EX6 = &threats;
-  controls.标签EX8 = &elapsed;
-  controls.标签EX10 = &speed;
-  controls.树形列表框EX1 = &tree;
-  controls.超级列表框EX1 = &results;
-  controls.按钮EX3 = &start;
-  controls.按钮EX4 = &refresh;
-  controls.按钮EX2 = &stop;
-  controls.按钮EX10 = &pause;
-  controls.超级按钮EX9 = &desktop;
-  controls.超级按钮EX10 = &user;
-  controls.超级按钮EX11 = &system;
-  controls.选择框EX1 = &cloud;
-  controls.选择框EX2 = &learn;
-  controls.选择框EX3 = &deep;
-  controls.编辑框EX2 = &log;
-  app::attachScanControls(controls);
-  app::createProgressRing(page);
-  window.show();
-}
-
-ScanWindow& scanWindow() {
-  static ScanWindow* window = new ScanWindow;  // lives as long as the scan module keeps its controls
-  return *window;
+  writeStartupLogLine();
+  窗口EX1->show();
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -67,11 +66,11 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 
 bool waitForJobEnd(std::chrono::milliseconds limit) {
-  return pumpUntil([] { return !scanWindow().start.disabled() && scanWindow().stop.disabled(); }, limit);
+  return pumpUntil([] { return !按钮EX3->disabled() && 按钮EX2->disabled(); }, limit);
 }
 
 std::vector<std::string> logLines() {
-  std::string text = scanWindow().log.caption();
+  std::string text = 编辑框EX2->caption();
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -86,10 +85,9 @@ std::vector<std::string> logLines() {
 
 std::vector<std::vector<std::string>> resultRows() {
   std::vector<std::vector<std::string>> rows;
-  ui::ListView& results = scanWindow().results;
-  for (int row = 1; row <= results.rowCount(); ++row) {
+  for (int row = 1; row <= 超级列表框EX1->rowCount(); ++row) {
     std::vector<std::string> cells;
-    for (int column = 1; column <= 5; ++column) cells.push_back(results.cell(row, column));
+    for (int column = 1; column <= 5; ++column) cells.push_back(超级列表框EX1->cell(row, column));
     rows.push_back(cells);
   }
   return rows;

@@ -1,4 +1,4 @@
-#include "platform/folder_listing.h"
+#include "platform/folder_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,7 +18,7 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
   return names;
 }
 
-TEST(FolderListing, RegularFilesAndRealFoldersOnly) {
+TEST(FolderWalk, RegularFilesAndRealFoldersOnly) {
   test::ScratchFolder folder;
   test::writeFile(folder / "plain.exe", "MZ");
   test::writeFile(folder / ".hidden", "x");
@@ -39,35 +39,35 @@ TEST(FolderListing, RegularFilesAndRealFoldersOnly) {
   }
   close(sock);
 
-  FolderListing listing = listFolder(folder.path());
+  FolderLevel listing = listFolderLevel(folder.path());
   EXPECT_TRUE(listing.listed);
   EXPECT_EQ(sorted(listing.files), (std::vector<std::string>{".hidden", "empty", "plain.exe", "tofile"}));
   EXPECT_EQ(sorted(listing.folders), (std::vector<std::string>{".hiddendir", "sub"}));
 }
 
-TEST(FolderListing, WhatCannotBeListedGivesNothing) {
+TEST(FolderWalk, WhatCannotBeListedGivesNothing) {
   test::ScratchFolder folder;
   test::writeFile(folder / "file", "x");
   ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
   ASSERT_EQ(symlink("real", (folder / "link").c_str()), 0);
   for (const std::string& path : {folder / "missing", folder / "file", std::string()}) {
-    FolderListing listing = listFolder(path, FolderLink::Follow);
+    FolderLevel listing = listFolderLevel(path, FolderLink::Follow);
     EXPECT_FALSE(listing.listed) << path;
   }
-  EXPECT_FALSE(listFolder(folder / "link").listed);
-  EXPECT_TRUE(listFolder(folder / "link", FolderLink::Follow).listed);
+  EXPECT_FALSE(listFolderLevel(folder / "link").listed);
+  EXPECT_TRUE(listFolderLevel(folder / "link", FolderLink::Follow).listed);
 }
 
 // Told by the file-system type: the same folders reached through another
 // name are refused as well.
-TEST(FolderListing, PseudoFileSystemsAreNeverEntered) {
+TEST(FolderWalk, PseudoFileSystemsAreNeverEntered) {
   for (const char* path : {"/proc", "/proc/self/fd", "/sys", "/sys/kernel", "/proc/../proc/self"}) {
-    EXPECT_FALSE(listFolder(path, FolderLink::Follow).listed) << path;
+    EXPECT_FALSE(listFolderLevel(path, FolderLink::Follow).listed) << path;
   }
-  EXPECT_TRUE(listFolder("/", FolderLink::Follow).listed);
+  EXPECT_TRUE(listFolderLevel("/", FolderLink::Follow).listed);
 }
 
-TEST(FolderListing, JoinPathUsesOneSlash) {
+TEST(FolderWalk, JoinPathUsesOneSlash) {
   EXPECT_EQ(joinPath("/", "etc"), "/etc");
   EXPECT_EQ(joinPath("/usr", "lib"), "/usr/lib");
   EXPECT_EQ(joinPath("", "x"), "/x");

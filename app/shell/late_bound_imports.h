@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The table through which the program binds the engine exports: each entry
+// names a library file and an export, is bound by name at its first call and
+// keeps its library loaded until the end of the run. A library or export that
+// cannot be found ends the program (the "运行时出错!" box, exit code -1).
+// Every call is made on the GUI thread.
+namespace korvale {
+
+// Entry numbers of the engine exports (the other numbers served Windows system
+// functions, which this platform reaches through its platform layer instead).
+enum LateBoundEntry : int {
+  Entry取特征数量 = 0,
+  Entry学习引擎 = 5,
+  Entry打开型_取文件MD5 = 10,
+  Entry查杀病毒 = 11,
+  Entry学习初始化 = 12,
+};
+
+std::int32_t call取特征数量();
+std::int32_t call学习引擎(const std::string& path, std::int32_t mode, std::int32_t flag);
+std::string call打开型_取文件MD5(const std::string& path);
+std::string call查杀病毒(const std::string& md5);
+void call学习初始化();
+
+// The fatal box's text for a missing library or export.
+std::string bindingErrorText(const std::string& library, const std::string& exportName);
+
+// Frees the library of every bound entry (once per entry) and forgets the bindings.
+void releaseLateBoundImports();
+
+}  // namespace korvale

@@ -1,0 +1,59 @@
+#include "app/shell/legacy_import.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/file_io.h"
+#include "platform/folder_listing.h"
+#include "platform/known_folders.h"
+#include "platform/run_directory.h"
+#include "platform/ui/message_box.h"
+
+namespace korvale {
+namespace {
+
+constexpr int Merge = 1;
+constexpr int Overwrite = -1;
+
+// Merge: the old content, then the earlier version's. Overwrite: the earlier
+// version's only. A file that exists but cannot be read is left as it is:
+// writing without its content would lose it.
+void importDefinition(const std::string& source, const std::string& target, int answer) {
+  std::optional<std::string> added = platform::readWholeFile(source);
+  if (!added) return;
+  std::string content;
+  if (answer == Merge && platform::pathExists(target)) {
+    std::optional<std::string> old = platform::readWholeFile(target);
+    if (!old) return;
+    content = *old;
+  }
+  platform::replaceFile(target, content + *added);
+}
+
+void importFiles(const std::string& folder, const std::string& into, int answer, bool definitions) {
+  for (const auto& entry : platform::listFolder(folder)) {
+    if (entry.kind == platform::FolderEntry::Folder) continue;
+    std::string source = folder + "/" + entry.name;
+    std::string target = into + "/" + entry.name;
+    if (definitions) importDefinition(source, target, answer);
+    else platform::moveFile(source, target);
+  }
+}
+
+}  // namespace
+
+void importLegacyData() {
+  std::string legacy = platform::environmentFolder("appdata") + "/korvaletw";
+  if (!platform::pathExists(legacy)) return;
+  int answer = platform::ui::messageBox("检测到旧版本 korvale 杀毒病毒库、隔离区数据, 是否导入?",
+                                        platform::ui::QuestionStyle, "兼容向导", "覆盖现有数据");
+  if (answer != Merge && answer != Overwrite) return;
+  std::string run = platform::programFolder();
+  importFiles(legacy + "/VirusSS", run + "/Def", answer, true);
+  importFiles(legacy + "/KtwBin", run + "/QZVirBin", answer, false);
+  if (platform::ui::messageBox("导入旧版本 korvale 杀毒数据成功, 是否删除旧版本数据?", platform::ui::QuestionStyle,
+                               "兼容向导") == 1)
+    platform::removeFolderTree(legacy);
+}
+
+}  // namespace korvale

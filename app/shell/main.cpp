@@ -1,0 +1,3 @@
+#include "app/shell/startup.h"
+
+int main() { return korvale::programMain(); }

@@ -1,0 +1,19 @@
+#include "app/shell/program_state.h"
+
+namespace korvale {
+
+std::vector<QuarantineEntry> quarantineEntries;
+std::unique_ptr<platform::ui::PopupMenu> resultMenu;
+std::vector<std::string> driveList;
+std::vector<std::string> ScanRoots;
+std::vector<std::string> ScanQueue;
+Md5Text ownMd5;
+std::string currentFile;
+int slideIdle = 0;
+std::atomic<int> quarantineListIdle{0};
+std::atomic<std::uint64_t> updateThread{0};
+std::unique_ptr<std::recursive_mutex> countersLock;
+std::unique_ptr<std::recursive_mutex> queueLock;
+std::unique_ptr<std::recursive_mutex> learnLock;
+
+}  // namespace korvale

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/texts.h"
+#include "platform/ui/popup_menu.h"
+
+// The program-wide state that the start-up creates for every part of the
+// program. Module-level on purpose: handlers and worker routines share it.
+namespace korvale {
+
+// One listed quarantine file: where it lies and the path it was taken from.
+struct QuarantineEntry {
+  std::string quarantineFilePath;
+  std::string recordedPath;
+};
+
+extern std::vector<QuarantineEntry> quarantineEntries;
+extern std::unique_ptr<platform::ui::PopupMenu> resultMenu;
+extern std::vector<std::string> driveList;
+extern std::vector<std::string> ScanRoots;
+extern std::vector<std::string> ScanQueue;  // under queueLock while a scan job runs
+
+// The MD5 of the program's own file (EmptyDataMd5 when it cannot be read).
+extern Md5Text ownMd5;
+// The last file that reached a verdict; empty until the first scan. Under countersLock.
+extern std::string currentFile;
+
+// GUI thread only: 1 while no page slides.
+extern int slideIdle;
+// 1 while no quarantine-list refresher runs.
+extern std::atomic<int> quarantineListIdle;
+// The id of the running update checker or installer thread, 0 when none.
+extern std::atomic<std::uint64_t> updateThread;
+
+// From the main window's creation to its end. The GUI thread may enter them again.
+extern std::unique_ptr<std::recursive_mutex> countersLock;
+extern std::unique_ptr<std::recursive_mutex> queueLock;
+extern std::unique_ptr<std::recursive_mutex> learnLock;
+
+}  // namespace korvale

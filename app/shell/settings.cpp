@@ -1,0 +1,39 @@
+#include "app/shell/settings.h"
+
+#include <string>
+
+#include "app/shell/main_window.h"
+#include "platform/ini_file.h"
+#include "platform/run_directory.h"
+#include "platform/ui/message_box.h"
+
+namespace korvale {
+namespace {
+
+constexpr char Section[] = "Config";
+constexpr char On[] = "真";
+constexpr char Off[] = "假";
+
+struct Switch {
+  const char* key;
+  ui::CheckBox* box;
+};
+
+std::string settingsFile() { return platform::programFolder() + "/QZV_Config.ini"; }
+
+}  // namespace
+
+void loadSettings() {
+  const Switch switches[] = {{"Cloud", 选择框EX1}, {"Learn", 选择框EX2}, {"Deep", 选择框EX3}};
+  for (const Switch& s : switches)
+    s.box->setChecked(platform::readProfileString(settingsFile(), Section, s.key, On, 10240) == On);
+}
+
+void saveSettings() {
+  const Switch switches[] = {{"Cloud", 选择框EX1}, {"Learn", 选择框EX2}, {"Deep", 选择框EX3}};
+  for (const Switch& s : switches)
+    platform::writeProfileString(settingsFile(), Section, s.key, s.box->checked() ? On : Off);
+  ui::messageBox("配置保存成功", ui::InformationStyle, "配置保存");
+}
+
+}  // namespace korvale

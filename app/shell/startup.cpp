@@ -1,0 +1,195 @@
+#include "app/shell/startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "app/scan/drive_tree.h"
+#include "app/scan/scan_page.h"
+#include "app/shell/engine_images.h"
+#include "app/shell/late_bound_imports.h"
+#include "app/shell/legacy_import.h"
+#include "app/shell/log_box.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "app/shell/settings.h"
+#include "app/shell/show_page.h"
+#include "app/shell/worker_threads.h"
+#include "platform/file_io.h"
+#include "platform/library_lock.h"
+#include "platform/md5_provider.h"
+#include "platform/run_directory.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/message_box.h"
+
+namespace korvale {
+namespace {
+
+namespace md5 = platform::md5provider;
+
+std::atomic<bool> endRequested{false};
+std::atomic<int> requestedCode{0};
+bool windowClosed = false;  // GUI thread only
+
+std::string inRunDirectory(const std::string& name) { return platform::programFolder() + "/" + name; }
+
+// The program writes its engine libraries out at every start. A library that a
+// running copy has loaded is in use and is not written over.
+bool writeEngineLibraries() {
+  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) {
+    std::string_view image = engineImage(name);
+    if (image.empty() || !platform::replaceFileNotInUse(inRunDirectory(name), image)) return false;
+  }
+  return true;
+}
+
+bool ensureFolders() {
+  for (const char* name : {"QZVirBin", "Def"}) {
+    std::string path = inRunDirectory(name);
+    if (!platform::isDirectory(path) && !platform::ensureDirectory(path)) return false;
+  }
+  return true;
+}
+
+std::string hexText(const std::uint8_t* bytes, std::size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// The program digests its own file itself, whole, not through the hash engine.
+Md5Text md5OfOwnFile() {
+  std::optional<std::string> content = platform::readWholeFile(platform::programFile());
+  if (!content) return EmptyDataMd5;
+  md5::ProviderHandle provider = 0;
+  md5::HashHandle hash = 0;
+  std::uint8_t value[16];
+  std::uint32_t length = sizeof value;
+  bool ok = md5::acquireContext(&provider) && md5::createHash(provider, &hash);
+  for (std::size_t at = 0; ok && at < content->size(); at += 1u << 30) {
+    std::size_t piece = std::min<std::size_t>(content->size() - at, 1u << 30);
+    ok = md5::hashData(hash, reinterpret_cast<const std::uint8_t*>(content->data() + at), static_cast<std::uint32_t>(piece));
+  }
+  ok = ok && md5::getHashValue(hash, value, &length) && length == sizeof value;
+  if (hash) md5::destroyHash(hash);
+  if (provider) md5::releaseContext(provider);
+  return ok ? hexText(value, sizeof value) : Md5Text(EmptyDataMd5);
+}
+
+void insertColumns(ui::ListView& list, std::initializer_list<std::pair<const char*, int>> columns) {
+  for (const auto& [title, width] : columns) list.insertColumn(title, width);
+  list.refresh();
+}
+
+void connectHandlers() {
+  const std::pair<ui::SuperButton*, Page> pageButtons[] = {
+      {超级按钮EX1, Page::查杀病毒}, {超级按钮EX2, Page::安全工具}, {超级按钮EX3, Page::参数配置},
+      {超级按钮EX4, Page::关于软件}, {超级按钮EX5, Page::检查更新}, {超级按钮EX6, Page::病毒隔离区}};
+  for (const auto& [button, page] : pageButtons) button->onClick([page = page] { showPage(page); });
+  按钮EX9->onClick([] { showPage(Page::安全工具); });
+  按钮EX13->onClick(saveSettings);
+  app::connectScanHandlers();
+  窗口EX1->onClose([] {
+    // No worker may use a lock or a control once they are gone.
+    stopWorkerThreads();
+    releaseLocks();
+    windowClosed = true;
+  });
+}
+
+}  // namespace
+
+void initGlobals() {
+  quarantineEntries.clear();
+  resultMenu = std::make_unique<platform::ui::PopupMenu>();
+  driveList.clear();
+  ScanRoots.clear();
+  ScanQueue.clear();
+  // The progress ring object is made here, before any window: ProgressRing of the widgets.
+}
+
+void releaseGlobals() {
+  quarantineEntries.clear();
+  ownMd5.clear();
+  currentFile.clear();
+  resultMenu.reset();
+  driveList.clear();
+  ScanRoots.clear();
+  ScanQueue.clear();
+  app::releaseProgressRing();
+}
+
+bool onMainWindowCreated() {
+  if (!writeEngineLibraries() || !ensureFolders()) {
+    ui::messageBox("初始化失败, 程序退出", ui::ErrorStyle, "初始化");
+    endProgram(0);
+    return false;
+  }
+  call学习初始化();
+  app::rebuildDriveTree();
+  app::createProgressRing(*pageBox(Page::查杀病毒));
+  updateThread = 0;
+  slideIdle = 1;
+  quarantineListIdle = 1;
+  countersLock = std::make_unique<std::recursive_mutex>();
+  queueLock = std::make_unique<std::recursive_mutex>();
+  learnLock = std::make_unique<std::recursive_mutex>();
+  ownMd5 = md5OfOwnFile();
+  insertColumns(*超级列表框EX1, {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80}, {"处理结果", 80}});
+  insertColumns(*超级列表框EX2,
+                {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"MD5", 100}, {"处理时间", 100}, {"文件大小", 80}});
+  // The result handling gives the menu its callback here (item 1 to 4).
+  for (const char* item : {"解决误报", "隔离", "删除", "忽略"}) resultMenu->addItem(item);
+  标签EX15->setCaption("当前版本：5.6  更新日期：2014/08/22");
+  标签EX13->setCaption("感谢使用本软件\r\n\r\nkorvale 杀毒  5.6  更新日期：2014/08/22");
+  writeStartupLogLine();
+  loadSettings();
+  importLegacyData();
+  return true;
+}
+
+void releaseLocks() {
+  countersLock.reset();
+  queueLock.reset();
+  learnLock.reset();
+}
+
+void endProgram(int code) {
+  requestedCode = code;
+  endRequested = true;
+  platform::ui::endMessageLoop(code);
+}
+
+bool startProgram() {
+  platform::enterFolder(platform::programFolder());
+  platform::ui::startGui();
+  initGlobals();
+  windowClosed = false;
+  createMainWindow();
+  connectHandlers();
+  if (!onMainWindowCreated() || endRequested) return false;
+  窗口EX1->show();
+  return true;
+}
+
+int finishProgram(int loopCode) {
+  if (!windowClosed) {
+    stopWorkerThreads();
+    releaseLocks();
+  }
+  destroyMainWindow();
+  releaseGlobals();
+  releaseLateBoundImports();
+  return endRequested ? requestedCode.load() : loopCode;
+}
+
+int programMain() {
+  int loopCode = startProgram() ? platform::ui::runMessageLoop() : 0;
+  return finishProgram(loopCode);
+}
+
+}  // namespace korvale
