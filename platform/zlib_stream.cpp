@@ -73,10 +73,16 @@ std::optional<std::string> deflateWhole(std::string_view data, int level, int wi
   return output;
 }
 
-std::optional<std::string> inflateWhole(std::string_view input, std::size_t capacity) {
+std::optional<std::string> inflateWhole(std::string_view input, std::size_t capacity, std::size_t expectedSize) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   std::string output;
+  try {
+    output.resize(std::min(capacity, expectedSize));
+  } catch (const std::bad_alloc&) {
+    inflateEnd(&stream);
+    return std::nullopt;
+  }
   const char* next = input.data();
   std::size_t left = input.size();
   std::size_t written = 0;

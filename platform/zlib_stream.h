@@ -16,7 +16,8 @@ std::optional<std::string> deflateWhole(std::string_view data, int level, int wi
 
 // Inflates the stream at the start of `stream`. Nothing unless the stream
 // reaches its end, with a valid header and checksum, within `capacity` output
-// bytes; bytes after the end of the stream are ignored.
-std::optional<std::string> inflateWhole(std::string_view stream, std::size_t capacity);
+// bytes; bytes after the end of the stream are ignored. The output area starts
+// at `expectedSize` bytes and grows only when the stream needs more.
+std::optional<std::string> inflateWhole(std::string_view stream, std::size_t capacity, std::size_t expectedSize);
 
 }  // namespace korvale::platform::zlib

@@ -1,5 +1,6 @@
 #include "app/quarantine/compressed_block.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -13,6 +14,9 @@ constexpr int CompressionLevel = 6;
 constexpr int WindowBits = 15;
 constexpr int MemoryLevel = 8;
 constexpr std::size_t HeaderSize = 8;
+// Deflate never shrinks data more than 1032 to 1: a stored length beyond that
+// cannot be true, and no memory is set aside for it in advance.
+constexpr std::size_t MaxDeflateRatio = 1032;
 }  // namespace
 
 std::string packCompressedBlock(std::string_view data) {
@@ -38,7 +42,9 @@ std::string unpackCompressedBlock(std::string_view block) {
   if (block.size() < HeaderSize || readLittleEndian32(block) != CompressedBlockMagic) return {};
   std::uint32_t length = readLittleEndian32(block.substr(4));
   if (length == 0 || length >= CompressedLengthLimit) return {};
-  std::optional<std::string> data = platform::zlib::inflateWhole(block.substr(HeaderSize), 2 * std::size_t{length});
+  std::string_view stream = block.substr(HeaderSize);
+  std::size_t expected = std::min<std::size_t>(length, stream.size() * MaxDeflateRatio);
+  std::optional<std::string> data = platform::zlib::inflateWhole(stream, 2 * std::size_t{length}, expected);
   return data ? std::move(*data) : std::string();
 }
 

@@ -1,7 +1,5 @@
 #include "app/quarantine/quarantine_record.h"
 
-#include <new>
-
 #include "app/quarantine/cipher_block.h"
 #include "app/quarantine/compressed_block.h"
 #include "app/quarantine/quarantine_password.h"
@@ -25,15 +23,15 @@ std::optional<std::size_t> findRecordSeparator(std::string_view bytes) {
   return first;
 }
 
-std::optional<QuarantineRecord> splitQuarantineRecord(std::string_view bytes) {
+std::optional<QuarantineRecord> splitQuarantineRecord(std::string bytes) {
   std::optional<std::size_t> separator = findRecordSeparator(bytes);
   if (!separator) return std::nullopt;
-  try {
-    return QuarantineRecord{SystemText(bytes.substr(0, *separator)),
-                            std::string(bytes.substr(*separator + QuarantineSeparator.size()))};
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  // The content keeps the record's memory: a large file is not copied once more.
+  QuarantineRecord record;
+  record.header = bytes.substr(0, *separator);
+  bytes.erase(0, *separator + QuarantineSeparator.size());
+  record.content = std::move(bytes);
+  return record;
 }
 
 std::optional<QuarantineRecord> readQuarantineRecord(const std::string& quarantineFilePath) {
@@ -44,8 +42,7 @@ std::optional<QuarantineRecord> readQuarantineRecord(const std::string& quaranti
   if (block.empty()) return std::nullopt;
   std::string record = unpackCompressedBlock(block);
   block = std::string();
-  if (record.empty()) return std::nullopt;
-  return splitQuarantineRecord(record);
+  return splitQuarantineRecord(std::move(record));
 }
 
 std::vector<SystemText> splitQuarantineHeader(std::string_view header) {

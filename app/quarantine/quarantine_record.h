@@ -31,7 +31,7 @@ std::optional<std::size_t> findRecordSeparator(std::string_view bytes);
 
 // Splits record bytes; nothing unless the separator occurs exactly once (counted
 // without overlaps) and at least one byte follows it.
-std::optional<QuarantineRecord> splitQuarantineRecord(std::string_view bytes);
+std::optional<QuarantineRecord> splitQuarantineRecord(std::string bytes);
 
 // The record of a quarantine file: deciphered with the quarantine password,
 // inflated and split; nothing when any step fails.

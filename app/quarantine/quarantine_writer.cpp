@@ -42,7 +42,9 @@ bool readableAgain(std::string_view record, std::string_view header) {
 // quarantined within the same second. Nothing when the write fails.
 bool writeUnderFreeName(const std::string& stem, std::string_view data) {
   for (int copy = 1;; ++copy) {
-    std::string target = stem + (copy == 1 ? std::string() : "_" + std::to_string(copy)) + ".qzb";
+    std::string target = stem;
+    if (copy > 1) target.append("_").append(std::to_string(copy));
+    target.append(".qzb");
     if (platform::pathExists(target)) continue;
     if (platform::createFileExclusive(target, data)) return true;
     // Taken meanwhile by another writer: try the next name; otherwise the write itself failed.

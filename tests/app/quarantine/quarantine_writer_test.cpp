@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "app/quarantine/cipher_block.h"
 #include "app/quarantine/compressed_block.h"
@@ -125,6 +127,33 @@ TEST_F(QuarantineWriter, IdenticalContentWithinOneSecondKeepsEveryQuarantineFile
     ASSERT_TRUE(record) << name;
     EXPECT_EQ(splitQuarantineHeader(record->header)[0], path);
   }
+}
+
+TEST_F(QuarantineWriter, ConcurrentWritersOfIdenticalContentNeverShareAName) {
+  constexpr int Writers = 8;
+  std::vector<std::string> paths;
+  for (int i = 0; i < Writers; ++i) {
+    paths.push_back(sources / ("same" + std::to_string(i) + ".exe"));
+    test::writeFile(paths.back(), Fox);
+  }
+  std::vector<int> results(Writers, -1);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < Writers; ++i)
+      threads.emplace_back([&, i] { results[i] = quarantineFile(paths[i], "病毒文件", "Trojan.Fox"); });
+  }
+  EXPECT_EQ(results, std::vector<int>(Writers, 1));
+  std::vector<std::string> names = testing::quarantineNames();
+  ASSERT_EQ(names.size(), std::size_t{Writers});
+  std::vector<std::string> recordedPaths;
+  for (const std::string& name : names) {
+    std::optional<QuarantineRecord> record = readQuarantineRecord(quarantinePath(name));
+    ASSERT_TRUE(record) << name;
+    recordedPaths.push_back(splitQuarantineHeader(record->header)[0]);
+  }
+  std::sort(recordedPaths.begin(), recordedPaths.end());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(recordedPaths, paths);
 }
 
 TEST_F(QuarantineWriter, NoQuarantineFolderLeavesTheFile) {
