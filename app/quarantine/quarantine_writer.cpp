@@ -1,6 +1,7 @@
 #include "app/quarantine/quarantine_writer.h"
 
 #include <atomic>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -52,9 +53,15 @@ bool writeUnderFreeName(const std::string& stem, std::string_view data) {
   }
 }
 
-// The enciphered, compressed quarantine file of `content`; empty on failure.
+// The enciphered, compressed quarantine file of `content`; empty on failure,
+// also when memory runs out.
 std::string sealRecord(std::string_view header, std::string_view content) {
-  std::string record = joinQuarantineRecord(header, content);
+  std::string record;
+  try {
+    record = joinQuarantineRecord(header, content);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   if (!readableAgain(record, header)) return {};
   std::string block = packCompressedBlock(record);
   record = std::string();

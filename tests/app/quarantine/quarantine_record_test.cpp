@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/quarantine/cipher_block.h"
+#include "app/quarantine/compressed_block.h"
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/support/files.h"
 
@@ -87,6 +88,10 @@ TEST(QuarantineRecord, EveryDamageToAQuarantineFileFailsCleanly) {
     test::writeFile(damaged, bytes + std::string(extra, '\0'));
     EXPECT_FALSE(readQuarantineRecord(damaged)) << extra << " bytes appended";
   }
+  test::writeFile(damaged, encipherBlock("enciphered, but no compressed block", testing::DefaultPassword));
+  EXPECT_FALSE(readQuarantineRecord(damaged)) << "no compressed block";
+  test::writeFile(damaged, encipherBlock(packCompressedBlock(""), testing::DefaultPassword));
+  EXPECT_FALSE(readQuarantineRecord(damaged)) << "compressed block of nothing";
   testing::writeSealedRecord(damaged, joinQuarantineRecord(Header, "x"), "another password");
   EXPECT_FALSE(readQuarantineRecord(damaged)) << "another password";
   EXPECT_FALSE(readQuarantineRecord(folder / "missing.qzb"));
