@@ -1,0 +1,150 @@
+#include "app/scan/drive_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/scan/scan_commands.h"
+#include "app/scan/scan_job.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "tests/app/scan/scan_window.h"
+#include "tests/support/files.h"
+
+namespace korvale::app {
+namespace {
+
+constexpr int Name = ui::TreeList::NameElement;
+constexpr int Tag = ui::TreeList::TagElement;
+
+void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
+
+// Every item as "name|tag", in item order, with its depth as leading blanks.
+std::vector<std::string> treeItems() {
+  std::vector<std::string> items;
+  for (int item = 1; item <= 树形列表框EX1->itemCount(); ++item) {
+    int depth = 0;
+    for (int parent = 树形列表框EX1->parentItem(item); parent > 0; parent = 树形列表框EX1->parentItem(parent)) ++depth;
+    items.push_back(std::string(depth, ' ') + 树形列表框EX1->title(item, Name) + "|" + 树形列表框EX1->title(item, Tag));
+  }
+  return items;
+}
+
+// A fixed disk C whose folder holds Windows (with System32), Data and a hidden
+// folder; a CD drive D without a disc (its mount point does not exist); a RAM
+// disk and pseudo file systems that are no drives.
+class DriveTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::openMainWindow();
+    c = folder / "c";
+    d = folder / "d";
+    makeFolder(c);
+    makeFolder(c + "/Windows");
+    makeFolder(c + "/Windows/System32");
+    makeFolder(c + "/Data");
+    makeFolder(c + "/.hidden");
+    test::writeFile(c + "/pagefile.sys", "not a folder");
+    makeFolder(folder / "sys");
+    test::writeFile(folder / "mounts", "overlay / overlay rw 0 0\nproc /proc proc rw 0 0\n/dev/sda2 " + c +
+                                           " ext4 rw 0 0\n/dev/sr0 " + d + " iso9660 ro 0 0\ntmpfs " +
+                                           (folder / "ram") + " tmpfs rw 0 0\n");
+    setDriveSource(folder / "mounts", folder / "sys");
+    rebuildDriveTree();
+  }
+  void TearDown() override { setDriveSource("/proc/self/mounts", "/sys"); }
+
+  int itemNamed(const std::string& name) {
+    for (int item = 1; item <= 树形列表框EX1->itemCount(); ++item) {
+      if (树形列表框EX1->title(item, Name) == name) return item;
+    }
+    return 0;
+  }
+
+  test::ScratchFolder folder;
+  std::string c, d;
+};
+
+TEST_F(DriveTreeTest, FillListsEachDriveUnlisted) {
+  EXPECT_EQ(driveList, (std::vector<std::string>{"/", c, d}));
+  EXPECT_EQ(treeItems(), (std::vector<std::string>{"这台电脑|", " /|", "  ||", " " + c + "|", "  ||", " " + d + "|",
+                                                   "  ||"}));
+}
+
+TEST_F(DriveTreeTest, ExpandingListsFoldersOnceThenToggles) {
+  int drive = itemNamed(c);
+  onTargetTreeClick(drive, 1);
+  EXPECT_TRUE(树形列表框EX1->expanded(drive));
+  std::vector<std::string> items = treeItems();
+  std::vector<std::string> children;
+  for (int item = drive + 1; item <= 树形列表框EX1->itemCount() && 树形列表框EX1->parentItem(item) != 1; ++item) {
+    if (树形列表框EX1->parentItem(item) == drive) {
+      children.push_back(树形列表框EX1->title(item, Name));
+      EXPECT_EQ(树形列表框EX1->title(item + 1, Tag), "|");  // each with its own placeholder
+    }
+  }
+  std::sort(children.begin(), children.end());
+  EXPECT_EQ(children, (std::vector<std::string>{".hidden", "Data", "Windows"}));
+
+  int count = 树形列表框EX1->itemCount();
+  onTargetTreeClick(drive, 1);
+  EXPECT_FALSE(树形列表框EX1->expanded(drive));
+  EXPECT_EQ(树形列表框EX1->itemCount(), count);  // not listed again
+
+  int windows = itemNamed("Windows");
+  onTargetTreeClick(windows, 1);
+  int system32 = itemNamed("System32");
+  ASSERT_GT(system32, 0);
+  EXPECT_EQ(itemPath(system32), c + "/Windows/System32");
+  EXPECT_EQ(itemPath(itemNamed("/")), "/");
+  // A folder without subfolders: no children, its tag its name, still collapsed.
+  onTargetTreeClick(system32, 1);
+  EXPECT_EQ(树形列表框EX1->title(system32, Tag), "System32");
+  EXPECT_FALSE(树形列表框EX1->expanded(system32));
+  EXPECT_EQ(树形列表框EX1->parentItem(system32 + 1) == system32, false);
+}
+
+TEST_F(DriveTreeTest, AFolderThatCannotBeListedHasNoChildren) {
+  int drive = itemNamed(d);
+  int count = 树形列表框EX1->itemCount();
+  onTargetTreeClick(drive, 1);
+  EXPECT_EQ(树形列表框EX1->itemCount(), count - 1);
+  EXPECT_EQ(树形列表框EX1->title(drive, Tag), d);
+  EXPECT_FALSE(树形列表框EX1->expanded(drive));
+  makeFolder(d);
+  makeFolder(d + "/Disc");
+  onTargetTreeClick(drive, 1);  // the disc shows only after "刷新列表"
+  EXPECT_EQ(树形列表框EX1->itemCount(), count - 1);
+}
+
+TEST_F(DriveTreeTest, CheckedItemsBecomeRoots) {
+  int drive = itemNamed(c);
+  onTargetTreeClick(drive, 1);
+  onTargetTreeClick(drive, 2);
+  onTargetTreeClick(itemNamed("Data"), 2);
+  EXPECT_TRUE(树形列表框EX1->checked(drive));
+  EXPECT_FALSE(树形列表框EX1->checked(1));
+  scanSelectedTargets();
+  EXPECT_EQ(currentScanJob()->roots, (std::vector<std::string>{c, c + "/Data"}));
+  ASSERT_TRUE(test::waitForJobEnd());
+
+  // The root checked with a folder: every drive of the fill and nothing else.
+  onTargetTreeClick(1, 2);
+  EXPECT_FALSE(树形列表框EX1->checked(itemNamed("/")));  // the children keep their boxes
+  scanSelectedTargets();
+  std::shared_ptr<ScanJob> job = currentScanJob();
+  EXPECT_EQ(job->roots, driveList);
+  requestScanStop();
+  ASSERT_TRUE(test::waitForJobEnd());
+}
+
+TEST_F(DriveTreeTest, NothingCheckedClearsTheResultsAndStartsNothing) {
+  超级列表框EX1->addRow();
+  std::shared_ptr<ScanJob> before = currentScanJob();
+  scanSelectedTargets();
+  EXPECT_EQ(超级列表框EX1->rowCount(), 0);
+  EXPECT_EQ(currentScanJob(), before);
+  EXPECT_FALSE(按钮EX3->disabled());
+}
+
+}  // namespace
+}  // namespace korvale::app
