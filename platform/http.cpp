@@ -146,7 +146,8 @@ curl_slist* headerList(std::string_view headers) {
 bool configure(Request& r, std::string_view headers, std::string_view body) {
   CURL* e = r.easy;
   const Server& s = r.server;
-  std::string origin = "http://" + s.host + (s.port == 80 ? "" : ":" + std::to_string(s.port));
+  std::string origin = "http://" + s.host;
+  if (s.port != 80) origin.append(":").append(std::to_string(s.port));
   // The target goes out as given; a proxy is asked for the whole URL.
   std::string target = s.session.proxy ? origin + r.target : r.target;
   r.headerList = headerList(headers);
