@@ -7,7 +7,7 @@
 
 // One HTTP exchange in the steps the cloud lookup takes: a session (agent and
 // proxy), a server (host and port), a request on it, its time-outs, sending,
-// reading the reply body piece by piece, the reply's raw header lines, and
+// reading the reply body block by block, the reply's raw header lines, and
 // closing each handle. Every call returns promptly or within the time-outs, and
 // nothing here dispatches window messages, so a caller may run other requests
 // between two reads of one reply.

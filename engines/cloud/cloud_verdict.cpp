@@ -37,8 +37,8 @@ int levelOf(std::string_view text) {
   return leadingInteger(ascii);
 }
 
-// The last "/" piece; a single "/" at the very end adds no empty piece.
-std::string_view lastPiece(std::string_view malware) {
+// What follows the last "/"; a single "/" at the very end does not count.
+std::string_view lastSegment(std::string_view malware) {
   if (!malware.empty() && malware.back() == '/') malware.remove_suffix(1);
   std::size_t slash = malware.rfind('/');
   return slash == std::string_view::npos ? malware : malware.substr(slash + 1);
@@ -60,7 +60,7 @@ VerdictText verdictOfReply(const std::string& reply) {
     type = platform::gbkToUtf8(serviceClass);
   if (containsText(malware, "Win32.w2b.ui")) type = SuspiciousType;
 
-  return platform::gbkToUtf8(lastPiece(malware)) + "|" + type + "|" + std::to_string(level);
+  return platform::gbkToUtf8(lastSegment(malware)) + "|" + type + "|" + std::to_string(level);
 }
 
 TextResult queryCloudVerdict(const std::string& md5) {

@@ -36,11 +36,11 @@ TEST(GbkText, TrimsAsciiAndFullWidthBlanksOnly) {
   for (const auto& c : cases) EXPECT_EQ(trimBlanks(c.in), c.out) << c.in;
 }
 
-TEST(TextBetween, PiecesBetweenDelimiters) {
+TEST(TextBetween, TextsBetweenDelimiters) {
   const struct {
     std::string text;
     int occurrence, start;
-    std::string piece;
+    std::string between;
   } cases[] = {
       {"x<A> one </a>y", 1, 1, "one"},
       {"<a>1</a><a>2</a>", 2, 1, "2"},
@@ -53,7 +53,7 @@ TEST(TextBetween, PiecesBetweenDelimiters) {
       {"<a></a>", 1, 1, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(textBetween(c.text, "<a>", "</a>", c.occurrence, c.start), c.piece) << c.text << " " << c.occurrence;
+    EXPECT_EQ(textBetween(c.text, "<a>", "</a>", c.occurrence, c.start), c.between) << c.text << " " << c.occurrence;
 }
 
 }  // namespace

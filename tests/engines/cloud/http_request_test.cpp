@@ -39,6 +39,8 @@ TEST_F(HttpRequest, CompletesTheHeadersAndSendsExactlyThem) {
       {"post as written", "post", "", "x", "post", DefaultAccept + referer + Language + BodyTypeLine +
        "Content-Length: 1\r\n", true},
       {"post without body", "POST", "", "", "POST", DefaultAccept + referer + Language, false},
+      {"post large enough for libcurl to expect a continue", "POST", "", std::string(1048577, 'x'), "POST",
+       DefaultAccept + referer + Language + BodyTypeLine + "Content-Length: 1048577\r\n", true},
       {"get with a body", "GET", "", "ignored", "GET", DefaultAccept + referer + Language, false},
       {"other method", "PUT", "", "ignored", "GET", DefaultAccept + referer + Language, false},
       {"empty method", "", "", "", "GET", DefaultAccept + referer + Language, false},

@@ -2,9 +2,8 @@
 // of the reply, through the function the program exports; a message handler
 // run there may look up another MD5 before the first lookup has returned.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include "tests/engines/cloud/cloud_reply.h"
+#include "tests/engines/cloud/cloud_service.h"
 #include "tests/support/engine_library.h"
 #include "tests/support/http_server.h"
 
@@ -57,7 +56,7 @@ class QuilmerDispatch : public ::testing::Test {
   }
 
   test::HttpServer server;
-  test::EngineLibrary library{(setenv("KORVALE_CLOUD_HOST", server.address().c_str(), 1), "Quilmer.dll")};
+  test::EngineLibrary library{test::quilmerServedBy(server.address())};
 };
 
 TEST_F(QuilmerDispatch, MessagesAreDispatchedBeforeEveryReadAndNeverForTheShortCut) {

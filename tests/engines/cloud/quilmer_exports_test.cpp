@@ -1,12 +1,11 @@
 // The cloud-lookup library as the program sees it: loaded by name from the run
 // directory with KORVALE_CLOUD_HOST naming a server of the test on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 
 #include "common/texts.h"
-#include "tests/engines/cloud/cloud_reply.h"
+#include "tests/engines/cloud/cloud_service.h"
 #include "tests/support/engine_library.h"
 #include "tests/support/http_server.h"
 
@@ -32,18 +31,11 @@ std::string expectedForm(const std::string& md5) {
              field("mid", "c7f1b2946d0e53a8b41f9c6d2e07a5b3") + "--");
 }
 
-// A library loaded after KORVALE_CLOUD_HOST was set to `host`.
-class CloudLibrary {
- public:
-  explicit CloudLibrary(const std::string& host)
-      : library_((setenv("KORVALE_CLOUD_HOST", host.c_str(), 1), "Quilmer.dll")),
-        lookup(library_.bind<VerdictExport>("查杀病毒")) {}
-
- private:
-  test::EngineLibrary library_;
-
- public:
-  VerdictExport* lookup;
+// The library loaded to ask the service at `host`.
+struct CloudLibrary {
+  explicit CloudLibrary(const std::string& host) : library(test::quilmerServedBy(host)) {}
+  test::EngineLibrary library;
+  VerdictExport* lookup = library.bind<VerdictExport>("查杀病毒");
 };
 
 class Quilmer : public ::testing::Test {
@@ -114,7 +106,7 @@ TEST_F(Quilmer, TheReplyDecidesTheVerdict) {
   } cases[] = {
       {"virus", cloudReply(levelElement("80") + classElement("病毒文件") + malwareElement("Trojan.Win32.A")),
        "Trojan.Win32.A|病毒文件|80"},
-      {"last piece, qvm replaced, class as sent",
+      {"last segment, qvm replaced, class as sent",
        cloudReply(levelElement("70") + classElement("木马") + malwareElement("Win32/Qvm.A/Backdoor.QVM06.qvm")),
        "Backdoor.Kvo06.Kvo|木马|70"},
       {"one trailing slash", cloudReply(classElement("x") + malwareElement("a/b/")), "b|x|0"},
@@ -144,7 +136,7 @@ TEST_F(Quilmer, TheReplyDecidesTheVerdict) {
        levelElement("5") + std::string(1, '\0') + malwareElement("m"), "|安全文件|5"},
       {"invalid GBK", classElement("c\xFF") + malwareElement("a\x81\x30z\xFF"),
        "a\xEF\xBF\xBD" "0z\xEF\xBF\xBD|c\xEF\xBF\xBD|0"},
-      // A lead byte takes the "]" after it as its second byte, so no delimiter ends the piece.
+      // A lead byte takes the "]" after it as its second byte, so no delimiter ends the name.
       {"lead byte before the delimiter", malwareElement("a\x81"), SafeVerdict},
   };
   for (const auto& c : cases) EXPECT_EQ(verdictFor(c.reply), c.verdict) << c.name;

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "platform/text_encoding.h"
 
-// Replies of the file-reputation service as the tests write them: UTF-8 in the
-// source, GBK on the wire.
+// The file-reputation service as the tests play it: the library pointed at a
+// server of the test, and replies written in UTF-8 that go out in GBK.
 namespace korvale::test {
+
+// The library's file name, once KORVALE_CLOUD_HOST names `host`; the library
+// reads it when it loads, so this comes before loading it.
+inline const char* quilmerServedBy(const std::string& host) {
+  setenv("KORVALE_CLOUD_HOST", host.c_str(), 1);
+  return "Quilmer.dll";
+}
 
 inline std::string gbk(const std::string& utf8) { return platform::utf8ToGbk(utf8).value(); }
 
