@@ -219,6 +219,15 @@ void drive(Request& r, Ready ready) {
   }
 }
 
+// Names under the top-level domain "invalid" are reserved never to resolve
+// (RFC 6761), so no resolver is asked about them.
+bool reservedInvalid(const std::string& host) {
+  std::string lowered = host;
+  for (char& c : lowered) c = lower(c);
+  while (!lowered.empty() && lowered.back() == '.') lowered.pop_back();
+  return lowered == "invalid" || (lowered.size() > 8 && lowered.ends_with(".invalid"));
+}
+
 }  // namespace
 
 Session* openSession(const std::string& agent, const std::string* proxy) {
@@ -229,7 +238,7 @@ Session* openSession(const std::string& agent, const std::string* proxy) {
 }
 
 Server* openServer(Session* session, const std::string& host, int port) {
-  if (!session || !validHost(host) || port < 0 || port > 65535) return nullptr;
+  if (!session || !validHost(host) || reservedInvalid(host) || port < 0 || port > 65535) return nullptr;
   return new Server{*session, host, port == 0 ? 80 : port};
 }
 

@@ -23,7 +23,8 @@ Session* openSession(const std::string& agent, const std::string* proxy);
 
 // A server of the session. Nothing is connected yet. Port 0 is the default
 // HTTP port 80. Null for an empty host, a host holding anything but letters,
-// digits, ".", "-" and "_", or a port outside 0-65535.
+// digits, ".", "-" and "_", a name under ".invalid", which never resolves, or a
+// port outside 0-65535.
 Server* openServer(Session* session, const std::string& host, int port);
 
 // A request for `target` (the object path and any query) with `method` ("GET"

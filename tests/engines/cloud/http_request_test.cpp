@@ -124,9 +124,10 @@ TEST(HttpRequestFailure, NothingReachableOrNothingSendableGivesTheEmptyText) {
   EXPECT_EQ(httpRequest(server.address() + "/p"), "");
   EXPECT_EQ(server.requests().size(), 1u);
 
-  // A host or path that would rewrite the request is never sent.
+  // A host or path that would rewrite the request is never sent, and a reserved name never looked up.
   for (std::string bad : {"127.0.0.1 :" + std::to_string(server.port()) + "/p", server.address() + "/a b",
-                          server.address() + "/a\r\nX: y", "user@" + server.address() + "/p"})
+                          server.address() + "/a\r\nX: y", "user@" + server.address() + "/p",
+                          std::string("Cloud.Korvale.INVALID/p")})
     EXPECT_EQ(httpRequest(bad), "") << bad;
   EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -177,6 +177,20 @@ TEST(QuilmerFailure, AnExchangeThatFailsIsSafe) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST(QuilmerServiceHost, ReadOnceAtLoadAndBuiltInWithoutTheVariable) {
+  test::HttpServer first, second;
+  CloudLibrary cloud(first.address());
+  setenv("KORVALE_CLOUD_HOST", second.address().c_str(), 1);
+  cloud.lookup("1");
+  EXPECT_EQ(first.requests().size(), 1u);
+  EXPECT_TRUE(second.requests().empty());
+
+  // The built-in host is reserved never to resolve: safe at once, nobody asked.
+  unsetenv("KORVALE_CLOUD_HOST");
+  test::EngineLibrary builtIn("Quilmer.dll");
+  EXPECT_STREQ(builtIn.bind<VerdictExport>("查杀病毒")("0123456789abcdef0123456789abcdef"), SafeVerdict);
+}
+
 TEST(QuilmerFailure, AServerThatNeverAnswersIsSafeAfterTheTimeOut) {
   test::HttpServer server;
   server.neverAnswer();
