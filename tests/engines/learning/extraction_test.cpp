@@ -133,7 +133,7 @@ TEST_F(Extraction, SlotTwelveNeedsItsLastTwelfthWithinTheReadBytes) {
     std::string bytes = body.substr(0, length);
     bytes.replace(0, 2, "MZ");
     bytes.replace(length - 14, 14, tail);
-    const std::string path = samples / "s" + std::to_string(length);
+    const std::string path = samples / std::to_string(length);
     writeFile(path, bytes);
     return path;
   };

@@ -1,6 +1,7 @@
 // What each mode of 学习引擎 answers and what it does to the stores.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "tests/engines/learning/orvund_library.h"
 
@@ -23,7 +24,7 @@ TEST_F(Modes, ScoreFollowsBothRulesForEveryCountOfWindowsAndHits) {
     std::vector<int> slots;
     for (int slot = 1; slot <= n; ++slot) slots.push_back(slot);
     SpreadSample spread = spreadSample(slots, 30 + n);
-    const std::string path = spread.sample.writeTo(samples, "n" + std::to_string(n));
+    const std::string path = spread.sample.writeTo(samples, std::to_string(n) + "-windows");
     for (int b = 0; b <= n; ++b) {
       for (int w = 0; w <= n; ++w) {
         std::map<int, std::string> black, white;
@@ -53,7 +54,7 @@ TEST_F(Modes, LearningBothWaysThenUnlearning) {
   markStoreFiles();
   EXPECT_EQ(engine(path, LearnBlack, 5), -1);
   std::vector<std::string> blackNames;
-  for (int slot = 1; slot <= 12; ++slot) blackNames.push_back("Orvund" + std::to_string(slot) + ".def");
+  for (int slot = 1; slot <= 12; ++slot) blackNames.push_back(std::filesystem::path(blackFile(slot)).filename());
   std::sort(blackNames.begin(), blackNames.end());
   EXPECT_EQ(rewrittenStoreFiles(), blackNames);
   for (const std::string& name : blackNames) EXPECT_EQ(defContent()[name], learned.at(name)) << name;

@@ -23,7 +23,7 @@ TEST_F(StoreFiles, ThreeWindowsIntoEmptyStoresGiveTwelveBlackFiles) {
   ASSERT_EQ(engine(spread.sample.writeTo(samples, "f"), LearnBlack, 0), 3);
   std::map<std::string, std::string> expected;
   for (int slot = 1; slot <= 12; ++slot) {
-    expected["Orvund" + std::to_string(slot) + ".def"] = spread.windows.contains(slot) ? spread.windows[slot] : "";
+    expected[std::filesystem::path(blackFile(slot)).filename()] = spread.windows.contains(slot) ? spread.windows[slot] : "";
   }
   EXPECT_EQ(defContent(), expected);
 }
