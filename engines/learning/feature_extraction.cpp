@@ -32,6 +32,13 @@ std::optional<FeatureWindow> readWindow(platform::InputFile& file, std::int64_t 
   return window;
 }
 
+// Whether the slot's region has begun: `total` counts the bytes read in blocks
+// so far (from offset 13, this block included), so a full block passes once it
+// starts m × SegmentLength bytes after offset 13; equality passes.
+bool regionGate(std::size_t slot, std::int64_t total, std::int64_t segmentLength) {
+  return total - static_cast<std::int64_t>(BlockSize) >= RegionMultiplier[slot] * segmentLength;
+}
+
 bool beginsWithMz(platform::InputFile& file) {
   char mark[2];
   return file.read(mark, sizeof mark) == sizeof mark && mark[0] == 'M' && mark[1] == 'Z';
@@ -61,7 +68,7 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
     total += static_cast<std::int64_t>(got);
     const std::int64_t blockEnd = blockStart + static_cast<std::int64_t>(got);
     for (std::size_t slot = 0; slot < SlotCount; ++slot) {
-      if (found[slot] || total - static_cast<std::int64_t>(BlockSize) < RegionMultiplier[slot] * segmentLength) continue;
+      if (found[slot] || !regionGate(slot, total, segmentLength)) continue;
       const std::uint8_t* probe = findProbe(block.data(), got, ProbeTable[slot]);
       if (!probe) continue;
       features[slot] = readWindow(file, blockStart + (probe - block.data()));
