@@ -36,6 +36,7 @@ class DriveTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::openMainWindow();
+    选择框EX1->setChecked(false);
     c = folder / "c";
     d = folder / "d";
     makeFolder(c);

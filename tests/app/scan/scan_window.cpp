@@ -2,15 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/scan/drive_tree.h"
-#include "app/scan/scan_page.h"
-#include "app/shell/late_bound_imports.h"
-#include "app/shell/log_box.h"
 #include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
 #include "app/shell/startup.h"
-#include "app/shell/worker_threads.h"
-#include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 
 namespace korvale::test {
@@ -23,11 +16,7 @@ bool opened = false;
 class EndOfRun : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (!opened) return;
-    stopWorkerThreads();
-    releaseLocks();
-    destroyMainWindow();
-    releaseGlobals();
+    if (opened) finishProgram(0);
   }
 };
 
@@ -35,25 +24,12 @@ class EndOfRun : public ::testing::Environment {
 
 }  // namespace
 
-// Start-up as the program runs it, without the learning engine's first load.
+// The program's own start-up: engines written into the run directory, the
+// learning library loaded, the drive tree filled, the ring made.
 void openMainWindow() {
   if (opened) return;
   opened = true;
-  initGlobals();
-  createMainWindow();
-  app::connectScanHandlers();
-  app::rebuildDriveTree();
-  app::createProgressRing(*pageBox(Page::查杀病毒));
-  countersLock = std::make_unique<std::recursive_mutex>();
-  queueLock = std::make_unique<std::recursive_mutex>();
-  learnLock = std::make_unique<std::recursive_mutex>();
-  ownMd5 = call打开型_取文件MD5(platform::programFile());
-  for (auto [title, width] : {std::pair{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80},
-                              {"处理结果", 80}}) {
-    超级列表框EX1->insertColumn(title, width);
-  }
-  writeStartupLogLine();
-  窗口EX1->show();
+  ASSERT_TRUE(startProgram());
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
