@@ -43,7 +43,9 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
         job->handledInBatch = 0;
       }
     } else {
-      job->sleepFor(kEmptyQueueWait);
+      // Up to 100 ms, but no longer than until the enumerator queues a file or ends.
+      job->waitUntil([&] { return taken < job->queuedTotal || !job->enumeratorRunning; }, kEmptyQueueWait);
+      if (job->abandoned) break;
     }
   }
   if (posted != 0) waitForBatch(*job, posted);

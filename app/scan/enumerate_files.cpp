@@ -18,9 +18,12 @@ bool queueFiles(ScanJob& job, const std::string& folder, const std::vector<std::
     // Whole paths, compared exactly: "a.exe" and "A.exe" are two files here,
     // and a path that begins another one is still a path of its own.
     if (!seenPaths.insert(path).second) continue;
-    std::lock_guard lock(*queueLock);
-    job.queue.push_back(path);
-    job.queuedTotal = static_cast<std::int64_t>(job.queue.size());
+    {
+      std::lock_guard lock(*queueLock);
+      job.queue.push_back(path);
+      job.queuedTotal = static_cast<std::int64_t>(job.queue.size());
+    }
+    job.notify();
   }
   return true;
 }
