@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/scan/format_elapsed.h"
+#include "app/scan/scan_commands.h"
 #include "app/scan/scan_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_state.h"
@@ -160,6 +161,35 @@ TEST_F(ScanJobTest, StopDuringALongWalk) {
   std::vector<std::string> lines = test::logLines();
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
   EXPECT_FALSE(按钮EX3->disabled());
+}
+
+// The desktop folder and the user profile's "Desktop" are one folder here: each file is handed over once.
+TEST_F(ScanJobTest, QuickScansUseThisPlatformsFolders) {
+  std::string home = folder / "home";
+  makeFolder(home);
+  makeFolder(home + "/Desktop");
+  test::writeFile(home + "/Desktop/on-desktop.exe", "MZ desk");
+  test::writeFile(home + "/profile.txt", "profile");
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(false);
+
+  scanDesktop();
+  EXPECT_EQ(currentScanJob()->roots, (std::vector<std::string>{home + "/Desktop", home + "/Desktop", home + "/桌面"}));
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_EQ(queued(), (std::vector<std::string>{home + "/Desktop/on-desktop.exe"}));
+  EXPECT_EQ(currentScanJob()->scanned, 1);
+
+  scanUserProfile();
+  EXPECT_EQ(currentScanJob()->roots, (std::vector<std::string>{home}));
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_EQ(currentScanJob()->scanned, 2);
+
+  scanSystemFolder();
+  EXPECT_EQ(currentScanJob()->roots, (std::vector<std::string>{"/usr"}));
+  requestScanStop();
+  ASSERT_TRUE(test::waitForJobEnd());
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Closing the main window while a scan runs: the job's threads end before the
+// locks and the controls go, also when the dispatcher is paused or waits for
+// its batch.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/scan/scan_job.h"
+#include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "app/shell/startup.h"
+#include "tests/app/scan/scan_window.h"
+#include "tests/support/files.h"
+
+namespace korvale::app {
+namespace {
+
+TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
+  test::ScratchFolder folder;
+  for (int d = 0; d < 20; ++d) {
+    std::string sub = folder / ("d" + std::to_string(d));
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    for (int i = 0; i < 100; ++i) test::writeFile(sub + "/f" + std::to_string(i), "z" + std::to_string(i));
+  }
+  ASSERT_TRUE(startProgram());
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(false);
+  ScanRoots = {folder.path()};
+  startScanJob();
+  std::shared_ptr<ScanJob> job = currentScanJob();
+  ASSERT_TRUE(test::pumpUntil([&] { return job->scanned > 0; }));
+  togglePause();
+  窗口EX1->close();
+  EXPECT_FALSE(job->dispatcherRunning);
+  EXPECT_FALSE(job->enumeratorRunning);
+  EXPECT_EQ(countersLock, nullptr);
+  EXPECT_EQ(finishProgram(0), 0);
+}
+
+}  // namespace
+}  // namespace korvale::app
