@@ -6,6 +6,7 @@
 #include "app/shell/log_box.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_state.h"
+#include "platform/dynamic_library.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "tests/app/shell/shell_fixture.h"
@@ -88,6 +89,10 @@ TEST_F(Started, SetsUpTheListsTheMenuAndTheTexts) {
   EXPECT_EQ(quarantineListIdle.load(), 1);
   EXPECT_EQ(updateThread.load(), 0u);
   EXPECT_TRUE(countersLock && queueLock && learnLock);
+}
+
+TEST(MainWindow, ProgramExportsTheMessageDispatchForTheEngines) {
+  EXPECT_NE(platform::programSymbol("dispatchPendingWindowMessages"), nullptr);
 }
 
 TEST(MainWindow, PlacesEveryControlAsTheWindowDefinesIt) {
