@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 
 #include "app/shell/engine_images.h"
 #include "app/shell/late_bound_imports.h"
 #include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
+#include "app/shell/wait_pumping.h"
+#include "app/shell/worker_threads.h"
 #include "app/shell/startup.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
@@ -150,6 +154,30 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
   auto [firstStatus, firstPrompts] = finish(first);
   EXPECT_EQ(firstStatus, 0);
   EXPECT_TRUE(firstPrompts.empty());
+}
+
+TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
+  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
+  auto [status, prompts] = finish(startChild([] {
+    if (!startProgram()) return 10;
+    static std::atomic<bool> stop{false};
+    static std::atomic<int> rounds{0};
+    onWorkerStopRequest([] { stop = true; });
+    // A worker that keeps using a lock and a control until it is told to stop.
+    startWorkerThread([] {
+      while (!stop) {
+        std::lock_guard lock(*countersLock);
+        标签EX2->setCaption(std::to_string(++rounds));
+        waitPumping(1, Milliseconds);
+      }
+    });
+    while (rounds < 5) waitPumping(1, Milliseconds);
+    窗口EX1->close();
+    if (countersLock || !stop) return 11;
+    return finishProgram(0);
+  }));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(prompts.empty());
 }
 
 }  // namespace

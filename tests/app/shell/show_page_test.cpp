@@ -89,6 +89,17 @@ TEST_F(ShowPage, SettingsPageShowsTheFeatureCountAtEveryShowing) {
   }
 }
 
+TEST_F(ShowPage, StartsTheQuarantineListRefresherAfterEverySlide) {
+  std::atomic<int> started{0};
+  quarantineListRefresher = [&] { ++started; };
+  showPage(Page::病毒隔离区);
+  showPage(Page::病毒隔离区);
+  while (started.load() < 2) platform::ui::pumpFor(std::chrono::milliseconds(5));
+  showPage(Page::安全工具);
+  EXPECT_EQ(started.load(), 2);
+  quarantineListRefresher = nullptr;
+}
+
 TEST_F(ShowPage, StartsTheUpdateCheckerOnlyWhileNoneRuns) {
   std::atomic<int> started{0};
   std::atomic<bool> release{false};
