@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,24 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   }
   if (file.read(data.data(), data.size()) != data.size()) return std::nullopt;
   return data;
+}
+
+void FileContent::Free::operator()(char* p) const { std::free(p); }
+
+std::optional<FileContent> loadWholeFile(const std::string& path) {
+  InputFile file(path);
+  if (!file.isOpen()) return std::nullopt;
+  std::int64_t size = file.size();
+  if (size < 0) return std::nullopt;
+  constexpr std::size_t hugePage = 2 << 20;
+  std::size_t bytes = static_cast<std::size_t>(size);
+  std::size_t rounded = (bytes / hugePage + 1) * hugePage;
+  char* data = static_cast<char*>(std::aligned_alloc(hugePage, rounded));
+  if (!data) return std::nullopt;
+  madvise(data, rounded, MADV_HUGEPAGE);
+  FileContent content(data, bytes);
+  if (file.read(data, bytes) != bytes) return std::nullopt;
+  return content;
 }
 
 bool replaceFile(const std::string& path, std::string_view data) {

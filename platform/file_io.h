@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,27 @@ std::optional<std::int64_t> regularFileSize(const std::string& path);
 
 // The whole content of a regular file; nothing when it cannot be read whole.
 std::optional<std::string> readWholeFile(const std::string& path);
+
+// A whole file in memory, in a block laid out for fast filling: a file of
+// hundreds of MiB costs hundreds of thousands of page faults in small pages.
+class FileContent {
+ public:
+  FileContent() = default;
+  FileContent(char* data, std::size_t size) : data_(data), size_(size) {}
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+};
+
+// The whole content of a regular file, for files too large for readWholeFile's
+// string; nothing when it cannot be read whole.
+std::optional<FileContent> loadWholeFile(const std::string& path);
 
 // Writes `data` beside `path`, flushes it to disk and then puts it in place in
 // one step, so the file holds either its old or its new content after a crash

@@ -28,7 +28,7 @@ TextResult hashFileStreamed(const std::string& path) {
 }
 
 TextResult hashFileWhole(const std::string& path) {
-  std::optional<std::string> data = platform::readWholeFile(path);
+  std::optional<platform::FileContent> data = platform::loadWholeFile(path);
   if (!data) return TextResult::constant(EmptyDataMd5);
   return TextResult::made(md5Text(data->data(), data->size()));
 }

@@ -53,7 +53,9 @@ TEST_F(PellixExports, AllThreeAgreeWithOpenSslAcrossBlockAndReadBoundaries) {
   const std::size_t sizes[] = {0, 1, 55, 56, 63, 64, 65, 1048575, 1048576, 1048577, 3 * 1048576 + 17};
   for (std::size_t size : sizes) {
     std::string data = test::randomBytes(size, static_cast<std::uint32_t>(size));
-    std::string path = folder / ("f" + std::to_string(size));
+    std::string name = "f";
+    name += std::to_string(size);  // GCC 12 warns falsely (-Wrestrict) about "f" + std::string
+    std::string path = folder / name;
     test::writeFile(path, data);
     EXPECT_EQ(all(path.c_str()), opensslMd5(data)) << size;
   }

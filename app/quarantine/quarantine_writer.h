@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ctime>
+
+#include "common/texts.h"
+
+namespace korvale::quarantine {
+
+// Moves a file into the quarantine folder "QZVirBin" of the run directory as
+// one enciphered, compressed quarantine file named after its MD5 and the
+// moment. 1 when the file now exists only as its quarantine file; 0 otherwise,
+// and then the file is still in its place. No quarantine file is ever replaced.
+int quarantineFile(const SystemText& path, const SystemText& threatType, const SystemText& threatName);
+
+// Where quarantineFile takes the local date and time from; tests fix it here.
+// nullptr restores the system clock.
+using QuarantineClock = std::tm (*)();
+void setQuarantineClock(QuarantineClock clock);
+
+}  // namespace korvale::quarantine

@@ -1,0 +1,105 @@
+#include "platform/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace korvale::platform::zlib {
+
+namespace {
+
+// zlib counts in 32-bit units; larger areas are handed over in pieces.
+constexpr std::size_t MaxPiece = UINT_MAX;
+
+void offerInput(z_stream& stream, const char*& next, std::size_t& left) {
+  if (stream.avail_in != 0 || left == 0) return;
+  std::size_t piece = std::min(left, MaxPiece);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next));
+  stream.avail_in = static_cast<uInt>(piece);
+  next += piece;
+  left -= piece;
+}
+
+// Points the stream at the unused rest of `output`, growing it (up to
+// `capacity`) when it is full. False when no room is left.
+bool offerOutput(z_stream& stream, std::string& output, std::size_t& used, std::size_t capacity) {
+  if (stream.avail_out != 0) return true;
+  if (used == capacity) return false;
+  if (used == output.size()) {
+    std::size_t grown = std::min(capacity, std::max<std::size_t>(output.size() * 2, 65536));
+    try {
+      output.resize(grown);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  std::size_t piece = std::min(output.size() - used, MaxPiece);
+  stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
+  stream.avail_out = static_cast<uInt>(piece);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> deflateWhole(std::string_view data, int level, int windowBits, int memoryLevel,
+                                        std::size_t capacity) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  std::string output;
+  try {
+    // deflateBound is the most the stream can take, so this is usually the only allocation.
+    output.resize(std::min<std::size_t>(capacity, deflateBound(&stream, static_cast<uLong>(data.size()))));
+  } catch (const std::bad_alloc&) {
+    deflateEnd(&stream);
+    return std::nullopt;
+  }
+  const char* next = data.data();
+  std::size_t left = data.size();
+  std::size_t written = 0;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    offerInput(stream, next, left);
+    if (!offerOutput(stream, output, written, capacity)) break;
+    uInt offered = stream.avail_out;
+    status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    written += offered - stream.avail_out;
+  }
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  output.resize(written);
+  return output;
+}
+
+std::optional<std::string> inflateWhole(std::string_view input, std::size_t capacity, std::size_t expectedSize) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  std::string output;
+  try {
+    output.resize(std::min(capacity, expectedSize));
+  } catch (const std::bad_alloc&) {
+    inflateEnd(&stream);
+    return std::nullopt;
+  }
+  const char* next = input.data();
+  std::size_t left = input.size();
+  std::size_t written = 0;
+  // Inflate answers Z_BUF_ERROR once it can make no progress, which ends the
+  // loop when the input runs out before the stream's end.
+  int status = Z_OK;
+  while (status == Z_OK) {
+    offerInput(stream, next, left);
+    if (!offerOutput(stream, output, written, capacity)) break;
+    uInt offered = stream.avail_out;
+    status = inflate(&stream, Z_NO_FLUSH);
+    written += offered - stream.avail_out;
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  output.resize(written);
+  return output;
+}
+
+}  // namespace korvale::platform::zlib
