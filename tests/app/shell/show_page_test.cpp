@@ -1,5 +1,6 @@
 #include <QEvent>
 #include <QMoveEvent>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -64,19 +65,37 @@ TEST_F(ShowPage, SlidesThePageInFrom904To176InFortyTwoStepsAndParksTheOthers) {
   }
 }
 
-TEST_F(ShowPage, DropsARequestMadeWhileAPageSlides) {
+// Presses a page button once the given page has taken its first slide step:
+// the press is handled inside the slide's next wait.
+class PressDuringSlide : public QObject {
+ public:
+  PressDuringSlide(ui::Control& sliding, Page pressed) : widget_(sliding.widget()), pressed_(pressed) {
+    widget_->installEventFilter(this);
+  }
+  ~PressDuringSlide() override { widget_->removeEventFilter(this); }
   int idleSeenInside = -1;
-  std::thread presser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    platform::ui::runOnGuiThread([&] {  // a left-bar click handled inside the slide's waits
-      idleSeenInside = slideIdle;
-      showPage(Page::关于软件);
-    });
-  });
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move && static_cast<QMoveEvent*>(event)->pos().x() < 904 && idleSeenInside < 0) {
+      idleSeenInside = 2;  // pressed, not yet handled
+      QTimer::singleShot(0, this, [this] {
+        idleSeenInside = slideIdle;
+        showPage(pressed_);
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  Page pressed_;
+};
+
+TEST_F(ShowPage, DropsARequestMadeWhileAPageSlides) {
+  PressDuringSlide press(*pageBox(Page::安全工具), Page::关于软件);
   showPage(Page::安全工具);
-  presser.join();
-  platform::ui::dispatchPendingMessages();
-  ASSERT_EQ(idleSeenInside, 0) << "the request came after the slide";
+  EXPECT_EQ(press.idleSeenInside, 0);
   EXPECT_EQ(pageBox(Page::安全工具)->left(), 176);
   EXPECT_EQ(pageBox(Page::关于软件)->left(), 904);
 }
