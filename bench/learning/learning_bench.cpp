@@ -1,0 +1,163 @@
+// Scores synthetic "MZ" files with Orvund.dll (mode 1) and compares each call
+// with the floor: reading the same file in 1024-byte blocks. One slot's probe
+// never occurs, so every call reads the whole file. Run from a release build;
+// it uses "Def" and "bench-files" in its own folder.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dynamic_library.h"
+#include "platform/file_io.h"
+#include "platform/run_directory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using CountExport = std::int32_t();
+using InitExport = void();
+using EngineExport = std::int32_t(const char*, std::int32_t, std::int32_t);
+
+const std::string Probes[12] = {"C", "S", "M", "\x8B\xEC", "Z", "B", "P", "D", "H", "E", "F", "G"};
+const std::int64_t Multipliers[12] = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int StoreWindows = 100000;
+
+bool isProbeByte(unsigned char byte) {
+  for (const std::string& probe : Probes) {
+    if (static_cast<unsigned char>(probe[0]) == byte) return true;
+  }
+  return false;
+}
+
+std::string probeFree(std::size_t count, std::mt19937& random) {
+  std::string bytes(count, '\0');
+  for (char& c : bytes) {
+    unsigned char byte;
+    do byte = static_cast<unsigned char>(random());
+    while (isProbeByte(byte));
+    c = static_cast<char>(byte);
+  }
+  return bytes;
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+struct Sample {
+  std::string path;
+  std::vector<std::string> windows;  // slots 1 to 11; slot 12 never occurs
+};
+
+Sample makeSample(const std::string& path, std::size_t length, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes = probeFree(length, random);
+  bytes.replace(0, 2, "MZ");
+  const std::int64_t segment = static_cast<std::int64_t>(length) / 12;
+  Sample sample{path, {}};
+  for (int slot = 0; slot < 11; ++slot) {
+    const std::size_t at = static_cast<std::size_t>(13 + Multipliers[slot] * segment + 2048);
+    bytes.replace(at, Probes[slot].size(), Probes[slot]);
+    sample.windows.push_back(bytes.substr(at - 13, 14));
+  }
+  writeFile(path, bytes);
+  return sample;
+}
+
+// 100,000 windows of the slot in every store; the BlackStores also hold the
+// sample's windows of slots 1 to 10 somewhere in the middle.
+void writeFullStores(const std::string& def, const Sample& sample) {
+  std::mt19937 random(99);
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int slot = 0; slot < 12; ++slot) {
+      std::string store;
+      store.reserve(StoreWindows * 14);
+      for (int i = 0; i < StoreWindows; ++i) {
+        if (kind == 0 && slot < 10 && i == StoreWindows / 2) {
+          store += sample.windows[slot];
+          continue;
+        }
+        std::string window(14, '\0');
+        for (char& c : window) c = static_cast<char>(random());
+        window[13] = Probes[slot][0];
+        store += window;
+      }
+      writeFile(def + (kind == 0 ? "/Orvund" : "/WhiteLrn") + std::to_string(slot + 1) + ".def", store);
+    }
+  }
+}
+
+// Calls per second of `call`, the best of several rounds.
+double callsPerSecond(const std::function<void()>& call) {
+  double best = 0;
+  for (int round = 0; round < 7; ++round) {
+    const Clock::time_point start = Clock::now();
+    long calls = 0;
+    Clock::duration spent{};
+    do {
+      call();
+      ++calls;
+      spent = Clock::now() - start;
+    } while (spent < std::chrono::milliseconds(250));
+    best = std::max(best, calls / std::chrono::duration<double>(spent).count());
+  }
+  return best;
+}
+
+void readInBlocks(const std::string& path) {
+  korvale::platform::InputFile file(path);
+  char block[1024];
+  while (file.read(block, sizeof block) > 0) {
+  }
+}
+
+}  // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  const std::string folder = korvale::platform::programFolder();
+  const std::string def = folder + "/Def", files = folder + "/bench-files";
+  fs::remove_all(def);
+  fs::create_directories(files);
+
+  korvale::platform::LibraryHandle library = korvale::platform::openLibrary(folder + "/Orvund.dll");
+  if (!library) {
+    std::fprintf(stderr, "cannot load Orvund.dll\n");
+    return 1;
+  }
+  auto* count = reinterpret_cast<CountExport*>(korvale::platform::librarySymbol(library, "取特征数量"));
+  auto* init = reinterpret_cast<InitExport*>(korvale::platform::librarySymbol(library, "学习初始化"));
+  auto* engine = reinterpret_cast<EngineExport*>(korvale::platform::librarySymbol(library, "学习引擎"));
+
+  const Sample samples[] = {makeSample(files + "/64KiB", 64 * 1024, 1),
+                            makeSample(files + "/10MiB", 10 * 1024 * 1024, 2)};
+  std::printf("%-6s %-6s %12s %12s %8s %6s\n", "file", "stores", "calls/s", "floor/s", "ratio", "score");
+  for (const char* stores : {"empty", "full"}) {
+    for (const Sample& sample : samples) {
+      if (std::string(stores) == "full") {
+        writeFullStores(def, sample);
+        const Clock::time_point start = Clock::now();
+        init();
+        std::printf("(学习初始化 of 24 × %d windows: %.0f ms, FeatureCount %d)\n", StoreWindows,
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count(), count());
+      } else {
+        init();
+      }
+      const char* path = sample.path.c_str();
+      const std::int32_t score = engine(path, 1, 0);
+      const double engineRate = callsPerSecond([&] { engine(path, 1, 0); });
+      const double floorRate = callsPerSecond([&] { readInBlocks(sample.path); });
+      std::printf("%-6s %-6s %12.0f %12.0f %7.2fx %6d\n", fs::path(sample.path).filename().c_str(), stores,
+                  engineRate, floorRate, floorRate / engineRate, score);
+    }
+  }
+  korvale::platform::closeLibrary(library);
+  fs::remove_all(files);
+  fs::remove_all(def);
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include "engines/learning/learning_engine.h"
+
+#include <optional>
+
+#include "common/texts.h"
+#include "engines/learning/feature_extraction.h"
+#include "engines/learning/learning_stores.h"
+#include "engines/learning/score_rule.h"
+
+namespace korvale::orvund {
+
+namespace {
+
+// Appends each window that its store does not hold yet; the kind's files are
+// rewritten either way. The number appended, or -1 for none.
+std::int32_t learn(const FileFeatures& features, StoreSet& stores, void (*save)()) {
+  std::int32_t appended = 0;
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+    if (!features[slot] || stores[slot].contains(*features[slot])) continue;
+    stores[slot].append(*features[slot]);
+    ++appended;
+  }
+  save();
+  return appended > 0 ? appended : -1;
+}
+
+std::int32_t score(const FileFeatures& features, bool deep) {
+  int windows = 0, blackHits = 0, whiteHits = 0;
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+    if (!features[slot]) continue;
+    ++windows;
+    if (blackStores()[slot].contains(*features[slot])) ++blackHits;
+    if (whiteStores()[slot].contains(*features[slot])) ++whiteHits;
+  }
+  return learningScore(windows, blackHits, whiteHits, deep);
+}
+
+void unlearn(const FileFeatures& features, StoreSet& stores, void (*save)()) {
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+    if (features[slot]) stores[slot].cutAll(*features[slot]);
+  }
+  save();
+}
+
+}  // namespace
+
+std::int32_t learnEngine(const std::string& path, std::int32_t mode, std::int32_t flag) {
+  const std::int32_t nothingFound = mode == ScoreFile ? 0 : -1;
+  const std::optional<FileFeatures> features = extractFeatures(path);
+  if (!features) return nothingFound;
+  switch (mode) {
+    case LearnMalicious:
+      return learn(*features, blackStores(), saveBlackStores);
+    case ScoreFile:
+      return score(*features, flag != 0);
+    case LearnClean:
+      return learn(*features, whiteStores(), saveWhiteStores);
+    case UnlearnFile:
+      unlearn(*features, blackStores(), saveBlackStores);
+      if (flag == 1) unlearn(*features, whiteStores(), saveWhiteStores);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace korvale::orvund

@@ -1,0 +1,77 @@
+#include "engines/learning/learning_stores.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/engine_frame.h"
+#include "platform/file_io.h"
+
+namespace korvale::orvund {
+
+namespace {
+
+StoreSet emptyStores() {
+  return []<std::size_t... slot>(std::index_sequence<slot...>) {
+    return StoreSet{FeatureStore(probeEndByte(slot))...};
+  }(std::make_index_sequence<SlotCount>{});
+}
+
+std::string definitionFolder() { return engine::runDirectory() + "/Def"; }
+
+std::string blackFile(std::size_t slot) { return definitionFolder() + "/Orvund" + std::to_string(slot + 1) + ".def"; }
+
+std::string whiteFile(std::size_t slot) {
+  return definitionFolder() + "/WhiteLrn" + std::to_string(slot + 1) + ".def";
+}
+
+void loadSet(StoreSet& stores, std::string (*fileOf)(std::size_t)) {
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+    std::optional<std::string> content = platform::readWholeFile(fileOf(slot));
+    stores[slot].replace(content ? std::move(*content) : std::string());
+  }
+}
+
+void saveSet(const StoreSet& stores, std::string (*fileOf)(std::size_t)) {
+  // A file that cannot be replaced is left as it was; the others are still written.
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) platform::replaceFile(fileOf(slot), stores[slot].bytes());
+}
+
+}  // namespace
+
+StoreSet& blackStores() {
+  static StoreSet stores = emptyStores();
+  return stores;
+}
+
+StoreSet& whiteStores() {
+  static StoreSet stores = emptyStores();
+  return stores;
+}
+
+void loadStores() {
+  platform::ensureDirectory(definitionFolder());
+  loadSet(blackStores(), blackFile);
+  loadSet(whiteStores(), whiteFile);
+}
+
+void saveBlackStores() { saveSet(blackStores(), blackFile); }
+
+void saveWhiteStores() { saveSet(whiteStores(), whiteFile); }
+
+void releaseStores() {
+  for (FeatureStore& store : blackStores()) store.release();
+  for (FeatureStore& store : whiteStores()) store.release();
+}
+
+std::int32_t featureCount() {
+  std::int64_t total = 0;
+  for (const FeatureStore& store : blackStores()) total += static_cast<std::int64_t>(store.bytes().size());
+  for (const FeatureStore& store : whiteStores()) total += static_cast<std::int64_t>(store.bytes().size());
+  const std::int64_t count = total / (static_cast<std::int64_t>(SlotCount) * FeatureWindowSize);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace korvale::orvund
