@@ -10,8 +10,10 @@
 #include "app/shell/main_window.h"
 #include "app/shell/program_state.h"
 #include "app/shell/show_page.h"
+#include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/app/shell/shell_fixture.h"
+#include "tests/support/files.h"
 
 namespace korvale {
 namespace {
@@ -101,11 +103,17 @@ TEST_F(ShowPage, DropsARequestMadeWhileAPageSlides) {
 }
 
 TEST_F(ShowPage, SettingsPageShowsTheFeatureCountAtEveryShowing) {
-  for (int showing = 0; showing < 2; ++showing) {
+  std::string store = platform::programFolder() + "/Def/Orvund1.def";
+  for (int features : {0, 3}) {
+    // 14-byte records, twelve to a feature: the engine counts 3 after it has read these.
+    test::writeFile(store, std::string(static_cast<std::size_t>(features) * 168, '\x01'));
+    call学习初始化();
     标签EX18->setCaption("当前特征数：0");
     showPage(Page::参数配置);
-    EXPECT_EQ(标签EX18->caption(), "当前特征数：" + std::to_string(call取特征数量()));
+    EXPECT_EQ(标签EX18->caption(), "当前特征数：" + std::to_string(features));
   }
+  std::remove(store.c_str());
+  call学习初始化();
 }
 
 TEST_F(ShowPage, StartsTheQuarantineListRefresherAfterEverySlide) {
