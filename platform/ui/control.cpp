@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 
 #include "platform/ui/control_state.h"
 
@@ -20,7 +21,8 @@ void attach(const std::shared_ptr<ControlState>& state, QWidget* widget) {
   state->widget = widget;
   widget->setGeometry(state->x, state->y, state->w, state->h);
   state->showCaption(widget, toDisplayText(state->caption));
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+  // A check box reports its clicks itself, after it has noted its new state.
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !qobject_cast<QCheckBox*>(widget)) {
     std::weak_ptr<ControlState> weak = state;
     QObject::connect(button, &QAbstractButton::clicked, button, [weak] {
       if (auto held = weak.lock(); held && held->clickHandler) held->clickHandler();

@@ -226,10 +226,13 @@ CheckBox::CheckBox(Control& parent, int x, int y, int width, int height, const s
   auto* box = static_cast<QCheckBox*>(state->widget.data());
   // A click by the user changes the state copy too; a set from the program does not come back here.
   QObject::connect(box, &QCheckBox::clicked, box, [weak](bool checked) {
-    if (auto held = weak.lock()) {
+    auto held = weak.lock();
+    if (!held) return;
+    {
       std::lock_guard lock(detail::stateMutex());
       held->checked = checked;
     }
+    if (held->clickHandler) held->clickHandler();
   });
 }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -168,6 +169,32 @@ TEST_F(Fixture, TreeNumbersItemsInDisplayOrderAndRenumbersOnChanges) {
   tree.deleteItem(0);
   EXPECT_EQ(tree.itemCount(), 0);
   EXPECT_EQ(widget->topLevelItemCount(), 0);
+}
+
+TEST_F(Fixture, TreeReportsTheClickedItemAndPartAndChangesNothingItself) {
+  TreeList tree(window, 0, 0, 200, 200);
+  int root = tree.addItem(0);
+  tree.setTitle(root, TreeList::NameElement, "这台电脑");
+  int drive = tree.addItem(root);
+  tree.setTitle(drive, TreeList::NameElement, "C:");
+  tree.addItem(drive);
+  tree.setExpanded(root, true);
+  std::vector<std::pair<int, int>> clicks;
+  tree.onItemClick([&](int item, int part) { clicks.emplace_back(item, part); });
+  window.show();
+  auto* widget = static_cast<QTreeWidget*>(tree.widget());
+  QRect rect = widget->visualItemRect(widget->topLevelItem(0)->child(0));
+  for (int x : {rect.left() - 8, rect.left() + 4, rect.left() + 60}) {
+    QPoint at(x, rect.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget->viewport(), &press);
+  }
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_FALSE(tree.checked(drive));
+  EXPECT_FALSE(tree.expanded(drive));
+  EXPECT_FALSE(widget->topLevelItem(0)->child(0)->isExpanded());
+  EXPECT_EQ(widget->topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
 }
 
 TEST_F(Fixture, ListKeepsCellsValuesAndCurrentRowAndReportsRightClicks) {
