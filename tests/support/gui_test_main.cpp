@@ -11,10 +11,12 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
   return "leak:libfontconfig\n";
 }
 
-// Qt's own worker pool (image drawing) is not built for ThreadSanitizer, so its
-// atomics look like races; the races of the program's code are still reported.
+// Qt's own worker pool (image drawing) is not built for ThreadSanitizer: its
+// allocations and copies, made inside Qt, look like races. Only what Qt's own
+// code calls is left unwatched; a race in the program's code is still reported,
+// whatever Qt frames its stack passes through.
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
-  return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
 }
 
 int main(int argc, char** argv) {
