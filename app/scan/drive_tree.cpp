@@ -25,11 +25,13 @@ void addUnlistedItem(ui::TreeList& tree, int parent, const std::string& name) {
 
 void listItem(ui::TreeList& tree, int item) {
   // The tree never follows a link below a drive, as the scan does not.
-  platform::FolderLevel listing = platform::listFolderLevel(itemPath(item), tree.parentItem(item) == kRoot
-                                                                               ? platform::FolderLink::Follow
-                                                                               : platform::FolderLink::Refuse);
+  bool drive = tree.parentItem(item) == kRoot;
+  platform::FolderLevel listing =
+      platform::listFolderLevel(itemPath(item), drive ? platform::FolderLink::Follow : platform::FolderLink::Refuse);
   for (const std::string& name : listing.folders) addUnlistedItem(tree, item, name);
-  if (listing.folders.empty()) tree.setTitle(item, ui::TreeList::TagElement, tree.title(item, ui::TreeList::NameElement));
+  if (listing.folders.empty()) {
+    tree.setTitle(item, ui::TreeList::TagElement, tree.title(item, ui::TreeList::NameElement));
+  }
   tree.deleteItem(item + 1);  // the placeholder: still the first child
 }
 
