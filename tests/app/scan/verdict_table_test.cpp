@@ -195,5 +195,29 @@ TEST_F(VerdictTableTest, ACloudVirusIsLearnedAsMalicious) {
   EXPECT_EQ(lastRow(path), kMalware100);
 }
 
+// A job of three files, one of them a threat: its row, and the summary line counting both.
+TEST_F(VerdictTableTest, AJobCountsItsThreats) {
+  test::ScratchFolder scanned;
+  test::ScratchFolder taught;
+  test::writeFile(taught / "taught.exe", sampleWithChangedSlots(45, 0));
+  ASSERT_GT(call学习引擎(taught / "taught.exe", LearnMalicious, 0), 0);
+  test::writeFile(scanned / "threat.exe", sampleWithChangedSlots(45, 0));
+  test::writeFile(scanned / "clean.exe", sampleWithChangedSlots(45, 12));
+  test::writeFile(scanned / "readme.txt", "text");
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(true);
+  选择框EX3->setChecked(false);
+  ScanRoots = {scanned.path()};
+  startScanJob();
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_EQ(lastRow(scanned / "threat.exe"), kMalware100);
+  std::vector<std::string> lines = test::logLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：3, 发现威胁：1"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("  发现病毒文件：" + scanned / "threat.exe"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("  开始查杀文件"), std::string::npos) << lines[2];
+  EXPECT_EQ(标签EX6->caption(), "1");
+}
+
 }  // namespace
 }  // namespace korvale::app
