@@ -137,27 +137,26 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   EXPECT_EQ(job->scanned, 60);
 }
 
-// A deep, wide tree: the stop ends the walk long before it is through.
+// A wide tree: the stop ends the walk long before it is through, and no more
+// than one batch of posted files is still handled.
 TEST_F(ScanJobTest, StopDuringALongWalk) {
   std::string top = folder / "long";
   makeFolder(top);
-  for (int d = 0; d < 40; ++d) {
+  for (int d = 0; d < 400; ++d) {
     std::string sub = top + "/d" + std::to_string(d);
     makeFolder(sub);
-    for (int i = 0; i < 100; ++i) test::writeFile(sub + "/f" + std::to_string(i), "y");
+    for (int i = 0; i < 10; ++i) test::writeFile(sub + "/f" + std::to_string(i), "y");
   }
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {top};
   startScanJob();
-  std::shared_ptr<ScanJob> job = currentScanJob();
-  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal > 0; }));
   requestScanStop();
+  std::shared_ptr<ScanJob> job = currentScanJob();
   ASSERT_TRUE(test::waitForJobEnd());
   ASSERT_TRUE(test::pumpUntil([&] { return !job->enumeratorRunning; }, std::chrono::seconds(5)));
-  std::int64_t total = job->queuedTotal;
-  EXPECT_LT(total, 4000);
-  EXPECT_LT(job->scanned, total + 1);
+  EXPECT_LT(job->queuedTotal, 4000);
+  EXPECT_LE(job->scanned, 24);
   std::vector<std::string> lines = test::logLines();
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
   EXPECT_FALSE(按钮EX3->disabled());
