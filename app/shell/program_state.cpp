@@ -6,7 +6,6 @@ std::vector<QuarantineEntry> quarantineEntries;
 std::unique_ptr<platform::ui::PopupMenu> resultMenu;
 std::vector<std::string> driveList;
 std::vector<std::string> ScanRoots;
-std::vector<std::string> ScanQueue;
 Md5Text ownMd5;
 std::string currentFile;
 int slideIdle = 0;

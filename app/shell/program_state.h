@@ -24,7 +24,6 @@ extern std::vector<QuarantineEntry> quarantineEntries;
 extern std::unique_ptr<platform::ui::PopupMenu> resultMenu;
 extern std::vector<std::string> driveList;
 extern std::vector<std::string> ScanRoots;
-extern std::vector<std::string> ScanQueue;  // under queueLock while a scan job runs
 
 // The MD5 of the program's own file (EmptyDataMd5 when it cannot be read).
 extern Md5Text ownMd5;

@@ -108,8 +108,6 @@ void initGlobals() {
   resultMenu = std::make_unique<platform::ui::PopupMenu>();
   driveList.clear();
   ScanRoots.clear();
-  ScanQueue.clear();
-  // The progress ring object is made here, before any window: ProgressRing of the widgets.
 }
 
 void releaseGlobals() {
@@ -119,7 +117,6 @@ void releaseGlobals() {
   resultMenu.reset();
   driveList.clear();
   ScanRoots.clear();
-  ScanQueue.clear();
   app::releaseProgressRing();
 }
 
