@@ -59,6 +59,15 @@ void syncFolder(const std::string& path) {
   }
 }
 
+// The new file takes over the permissions and owner of the file it replaces,
+// as writing into that file would have kept them; only root may give a file away.
+void keepAttributesOf(const std::string& path, int fd) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
+  fchmod(fd, st.st_mode & 07777);
+}
+
 // Writes the data to a fresh file beside `path` and flushes it; returns its name.
 std::optional<std::string> writeBeside(const std::string& path, std::string_view data) {
   std::string temp = path + ".tmp-XXXXXX";
@@ -66,6 +75,7 @@ std::optional<std::string> writeBeside(const std::string& path, std::string_view
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  keepAttributesOf(path, fd);
   bool ok = writeAll(fd, data) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok) {
@@ -181,6 +191,11 @@ bool isRegularFile(const std::string& path) { return regularFileSize(path).has_v
 bool pathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool ensureDirectory(const std::string& path) {

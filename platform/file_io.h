@@ -70,6 +70,8 @@ bool createFileExclusive(const std::string& path, std::string_view data);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool pathExists(const std::string& path);
+// Whether the path itself is a symbolic link, whatever it points to.
+bool isSymbolicLink(const std::string& path);
 // Creates one folder; true when it exists as a folder afterwards.
 bool ensureDirectory(const std::string& path);
 bool removeFile(const std::string& path);

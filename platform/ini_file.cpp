@@ -95,7 +95,10 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 
 bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
-  std::vector<std::string> lines = splitLines(readWholeFile(file).value_or(std::string()));
+  std::optional<std::string> text = readWholeFile(file);
+  // Replacing a file that is there but cannot be read would drop every line of it.
+  if (!text && pathExists(file)) return false;
+  std::vector<std::string> lines = splitLines(text.value_or(std::string()));
   const std::string entry = key + "=" + value;
   std::size_t header = 0;
   while (header < lines.size() && !(sectionOf(lines[header]) && sameName(*sectionOf(lines[header]), section)))

@@ -15,7 +15,8 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 
 // Sets `key` in `section` to `value`, creating the file and the section when
 // they are missing and keeping every other line. The file is replaced in one
-// step, never left half-written.
+// step, never left half-written; one that exists but cannot be read is left
+// alone (false).
 bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
 

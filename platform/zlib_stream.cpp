@@ -41,6 +41,38 @@ bool offerOutput(z_stream& stream, std::string& output, std::size_t& used, std::
   return true;
 }
 
+// An output area of `size` bytes to begin with; false when memory runs out.
+bool sized(std::string& output, std::size_t size) {
+  try {
+    output.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Feeds the whole input through `step` (one deflate or inflate call, told
+// whether the input is all given) until it stops answering Z_OK, the output
+// growing up to `capacity`. True when the stream ended; `output` then holds
+// exactly what it produced.
+template <typename Step>
+bool runStream(z_stream& stream, std::string_view input, std::string& output, std::size_t capacity, Step step) {
+  const char* next = input.data();
+  std::size_t left = input.size();
+  std::size_t written = 0;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    offerInput(stream, next, left);
+    if (!offerOutput(stream, output, written, capacity)) break;
+    uInt offered = stream.avail_out;
+    status = step(left == 0);
+    written += offered - stream.avail_out;
+  }
+  if (status != Z_STREAM_END) return false;
+  output.resize(written);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> deflateWhole(std::string_view data, int level, int windowBits, int memoryLevel,
@@ -49,27 +81,12 @@ std::optional<std::string> deflateWhole(std::string_view data, int level, int wi
   if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::nullopt;
   std::string output;
-  try {
-    // deflateBound is the most the stream can take, so this is usually the only allocation.
-    output.resize(std::min<std::size_t>(capacity, deflateBound(&stream, static_cast<uLong>(data.size()))));
-  } catch (const std::bad_alloc&) {
-    deflateEnd(&stream);
-    return std::nullopt;
-  }
-  const char* next = data.data();
-  std::size_t left = data.size();
-  std::size_t written = 0;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    offerInput(stream, next, left);
-    if (!offerOutput(stream, output, written, capacity)) break;
-    uInt offered = stream.avail_out;
-    status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-    written += offered - stream.avail_out;
-  }
+  // deflateBound is the most the stream can take, so this is usually the only allocation.
+  bool ended = sized(output, std::min<std::size_t>(capacity, deflateBound(&stream, static_cast<uLong>(data.size())))) &&
+               runStream(stream, data, output, capacity,
+                         [&](bool allGiven) { return deflate(&stream, allGiven ? Z_FINISH : Z_NO_FLUSH); });
   deflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  output.resize(written);
+  if (!ended) return std::nullopt;
   return output;
 }
 
@@ -77,28 +94,12 @@ std::optional<std::string> inflateWhole(std::string_view input, std::size_t capa
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   std::string output;
-  try {
-    output.resize(std::min(capacity, expectedSize));
-  } catch (const std::bad_alloc&) {
-    inflateEnd(&stream);
-    return std::nullopt;
-  }
-  const char* next = input.data();
-  std::size_t left = input.size();
-  std::size_t written = 0;
   // Inflate answers Z_BUF_ERROR once it can make no progress, which ends the
-  // loop when the input runs out before the stream's end.
-  int status = Z_OK;
-  while (status == Z_OK) {
-    offerInput(stream, next, left);
-    if (!offerOutput(stream, output, written, capacity)) break;
-    uInt offered = stream.avail_out;
-    status = inflate(&stream, Z_NO_FLUSH);
-    written += offered - stream.avail_out;
-  }
+  // run when the input runs out before the stream's end.
+  bool ended = sized(output, std::min(capacity, expectedSize)) &&
+               runStream(stream, input, output, capacity, [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
   inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  output.resize(written);
+  if (!ended) return std::nullopt;
   return output;
 }
 

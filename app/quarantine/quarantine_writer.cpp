@@ -74,6 +74,8 @@ std::string sealRecord(std::string_view header, std::string_view content) {
 void setQuarantineClock(QuarantineClock source) { clockSource.store(source); }
 
 int quarantineFile(const SystemText& path, const SystemText& threatType, const SystemText& threatName) {
+  // Deleting a link would leave the file it names in place while the row says it is gone.
+  if (platform::isSymbolicLink(path)) return 0;
   std::optional<std::string> content = platform::readWholeFile(path);
   if (!content || content->empty()) return 0;
   std::optional<Md5Text> md5 = contentMd5(*content);

@@ -9,7 +9,8 @@ namespace korvale::quarantine {
 // Moves a file into the quarantine folder "QZVirBin" of the run directory as
 // one enciphered, compressed quarantine file named after its MD5 and the
 // moment. 1 when the file now exists only as its quarantine file; 0 otherwise,
-// and then the file is still in its place. No quarantine file is ever replaced.
+// and then the file is still in its place (a symbolic link is never taken for
+// the file it names). No quarantine file is ever replaced.
 int quarantineFile(const SystemText& path, const SystemText& threatType, const SystemText& threatName);
 
 // Where quarantineFile takes the local date and time from; tests fix it here.

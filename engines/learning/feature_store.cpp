@@ -43,9 +43,4 @@ void FeatureStore::cutAll(const FeatureWindow& window) {
   replace(std::move(kept));
 }
 
-void FeatureStore::release() {
-  std::string().swap(bytes_);
-  index_.release();
-}
-
 }  // namespace korvale::orvund

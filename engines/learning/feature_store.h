@@ -23,7 +23,6 @@ class FeatureStore {
   // Scans from the start and cuts every 14-byte match out, resuming right after
   // each cut, so matches never overlap.
   void cutAll(const FeatureWindow& window);
-  void release();
 
  private:
   std::uint8_t probeByte_;

@@ -39,17 +39,22 @@ void saveSet(const StoreSet& stores, std::string (*fileOf)(std::size_t)) {
   for (std::size_t slot = 0; slot < SlotCount; ++slot) platform::replaceFile(fileOf(slot), stores[slot].bytes());
 }
 
+// Plain pointers, not static objects: a program that ends with exit() runs the
+// static destructors before the library's unload routine, which would then
+// release the stores a second time.
+StoreSet* black = nullptr;
+StoreSet* white = nullptr;
+
+StoreSet& made(StoreSet*& stores) {
+  if (!stores) stores = new StoreSet(emptyStores());
+  return *stores;
+}
+
 }  // namespace
 
-StoreSet& blackStores() {
-  static StoreSet stores = emptyStores();
-  return stores;
-}
+StoreSet& blackStores() { return made(black); }
 
-StoreSet& whiteStores() {
-  static StoreSet stores = emptyStores();
-  return stores;
-}
+StoreSet& whiteStores() { return made(white); }
 
 void loadStores() {
   platform::ensureDirectory(definitionFolder());
@@ -62,8 +67,10 @@ void saveBlackStores() { saveSet(blackStores(), blackFile); }
 void saveWhiteStores() { saveSet(whiteStores(), whiteFile); }
 
 void releaseStores() {
-  for (FeatureStore& store : blackStores()) store.release();
-  for (FeatureStore& store : whiteStores()) store.release();
+  delete black;
+  black = nullptr;
+  delete white;
+  white = nullptr;
 }
 
 std::int32_t featureCount() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -33,6 +34,25 @@ TEST(FileIo, ReplaceKeepsNoTemporaryAndExclusiveCreateNeverReplaces) {
   EXPECT_TRUE(createFileExclusive(folder / "u", ""));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
   EXPECT_FALSE(replaceFile(folder / "missing/t", "x"));
+}
+
+TEST(FileIo, ReplacingKeepsTheFilesPermissionsAndOwner) {
+  test::ScratchFolder folder;
+  std::string target = folder / "settings.ini";
+  ASSERT_TRUE(replaceFile(target, "one"));
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(target.c_str(), 4321, 4321), 0);
+  }
+  ASSERT_TRUE(replaceFile(target, "two"));
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+  }
+  EXPECT_EQ(test::readFile(target), "two");
 }
 
 }  // namespace

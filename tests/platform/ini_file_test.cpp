@@ -1,6 +1,10 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/files.h"
 
@@ -34,6 +38,25 @@ TEST(IniFile, WriterCreatesFileAndSectionAndReplacesKeysInPlace) {
   ASSERT_TRUE(writeProfileString(file, "Config", "Deep", "真"));
   ASSERT_TRUE(writeProfileString(file, "Quarantine", "Password", "p w"));
   EXPECT_EQ(test::readFile(file), "[A]\nx=1\n\n[config]\nLearn=假\nDeep=真\n\n[B]\ny=2\n[Quarantine]\nPassword=p w\n");
+}
+
+TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
+  // Writing one key must not drop the lines it could not read, such as the
+  // quarantine password that every quarantine file depends on.
+  test::ScratchFolder folder;
+  std::vector<std::string> unreadable;
+  unreadable.push_back(folder / "fifo.ini");
+  ASSERT_EQ(mkfifo(unreadable.back().c_str(), 0600), 0);
+  if (geteuid() != 0) {  // root reads any file
+    unreadable.push_back(folder / "locked.ini");
+    test::writeFile(unreadable.back(), "[Quarantine]\nPassword=secret\n");
+    ASSERT_EQ(chmod(unreadable.back().c_str(), 0200), 0);
+  }
+  for (const std::string& file : unreadable) {
+    EXPECT_FALSE(writeProfileString(file, "Config", "Cloud", "假")) << file;
+    EXPECT_FALSE(std::filesystem::is_regular_file(file) && test::readFile(file).find("Cloud") != std::string::npos)
+        << file;
+  }
 }
 
 TEST(IniFile, WriteIntoAMissingFolderFails) {

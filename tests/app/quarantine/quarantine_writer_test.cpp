@@ -112,6 +112,17 @@ TEST_F(QuarantineWriter, NothingReadableMeansNothingWritten) {
   EXPECT_TRUE(platform::pathExists(fifo));
 }
 
+TEST_F(QuarantineWriter, ALinkIsNotTakenForTheFileItNames) {
+  // Deleting the link would report the threat gone while the file it names stays.
+  const std::string target = sources / "fox.exe", link = sources / "fox-link.exe";
+  test::writeFile(target, Fox);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(quarantineFile(link, "病毒文件", "Trojan.Fox"), 0);
+  EXPECT_TRUE(testing::quarantineNames().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::readFile(target), Fox);
+}
+
 TEST_F(QuarantineWriter, IdenticalContentWithinOneSecondKeepsEveryQuarantineFile) {
   const std::string first = sources / "one.exe", second = sources / "two.exe", third = sources / "three.exe";
   ASSERT_EQ(quarantine(first, Fox), 1);

@@ -100,7 +100,7 @@ TEST(FeatureStore, ALargeStoreFindsEveryWindowItHolds) {
   FeatureWindow absent{};
   absent[13] = 'G';
   EXPECT_FALSE(store.contains(absent));
-  store.release();
+  store.replace(std::string());
   EXPECT_TRUE(store.bytes().empty());
   EXPECT_FALSE(store.contains(held.front()));
 }

@@ -123,6 +123,19 @@ TEST_F(StoreFiles, UnloadingWritesNothingAndTheNextLoadReadsTheFiles) {
   EXPECT_EQ(engine(path, Score, 1), 8);
 }
 
+TEST_F(StoreFiles, AProgramMayEndWithTheLibraryStillLoaded) {
+  // A host that ends with exit() while the library is loaded runs the
+  // library's unload routine after the process's own clean-up.
+  SpreadSample spread = spreadSample({1, 2, 3}, 115);
+  const std::string path = spread.sample.writeTo(samples, "f");
+  EXPECT_EXIT(
+      {
+        engine(path, LearnBlack, 0);
+        std::exit(engine(path, Score, 1) == 25 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
   // Orvund3.def is a folder and Orvund2.def a FIFO: neither may block the
   // load, both load empty, and saving replaces the FIFO but not the folder.
