@@ -1,4 +1,4 @@
-// The export of the cloud-lookup library and its load and unload routines.
+// The export of the cloud-lookup library and its load routine.
 #include "common/engine_frame.h"
 #include "common/export.h"
 #include "common/result_slot.h"
@@ -7,14 +7,13 @@
 
 namespace {
 
+// Released at unload by its destructor, which runs once also when the process exits.
 korvale::ResultSlot verdictSlot;
 
 __attribute__((constructor)) void onLoad() {
   korvale::engine::enterRunDirectory();
   korvale::quilmer::loadServiceHost();
 }
-
-__attribute__((destructor)) void onUnload() { verdictSlot.release(); }
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The exports of the file-hash library and its load and unload routines.
+// The exports of the file-hash library and its load routine.
 #include "common/engine_frame.h"
 #include "common/export.h"
 #include "common/result_slot.h"
@@ -6,15 +6,10 @@
 
 namespace {
 
+// Released at unload by their destructors, which run once also when the process exits.
 korvale::ResultSlot openedSlot, readInSlot, autoSlot;
 
 __attribute__((constructor)) void onLoad() { korvale::engine::enterRunDirectory(); }
-
-__attribute__((destructor)) void onUnload() {
-  openedSlot.release();
-  readInSlot.release();
-  autoSlot.release();
-}
 
 }  // namespace
 
