@@ -24,11 +24,7 @@ class EvaluateFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::openMainWindow();
-    if (!currentScanJob()) {
-      ScanRoots = {folder / "none"};
-      startScanJob();
-      ASSERT_TRUE(test::waitForJobEnd());
-    }
+    ASSERT_TRUE(test::ensureAScanJobRan(folder / "none"));
   }
   test::ScratchFolder folder;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/scan/scan_job.h"
 #include "app/shell/main_window.h"
+#include "app/shell/program_state.h"
 #include "app/shell/startup.h"
 #include "platform/ui/gui_thread.h"
 
@@ -39,6 +41,13 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     platform::ui::pumpFor(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+bool ensureAScanJobRan(const std::string& emptyRoot) {
+  if (app::currentScanJob()) return true;
+  ScanRoots = {emptyRoot};
+  app::startScanJob();
+  return waitForJobEnd();
 }
 
 bool waitForJobEnd(std::chrono::milliseconds limit) {

@@ -12,6 +12,10 @@ namespace korvale::test {
 // Makes the main window on first use (GUI thread).
 void openMainWindow();
 
+// Makes sure one scan job has run (over `emptyRoot`), so a file handed to the
+// verdict directly finds the counters of a job; false when it never ended.
+bool ensureAScanJobRan(const std::string& emptyRoot);
+
 // Keeps dispatching window messages until `done` holds; false after `limit`.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Waits until the running job has given the start controls back.

@@ -45,11 +45,7 @@ class VerdictTableTest : public ::testing::Test {
   }
   void SetUp() override {
     test::openMainWindow();
-    if (!currentScanJob()) {
-      ScanRoots = {folder / "none"};
-      startScanJob();
-      ASSERT_TRUE(test::waitForJobEnd());
-    }
+    ASSERT_TRUE(test::ensureAScanJobRan(folder / "none"));
     超级列表框EX1->deleteAllRows();
     server->clearRequests();
   }
