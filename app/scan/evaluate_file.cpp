@@ -31,7 +31,10 @@ bool isArchive(const std::string& path) {
 // Counts a file as handled; with a path it also becomes the current file.
 void countFile(ScanJob* job, const std::string* path) {
   std::lock_guard lock(*countersLock);
-  if (path) currentFile = *path;
+  if (path) {
+    std::lock_guard current(currentFileLock);
+    currentFile = *path;
+  }
   if (!job) return;
   ++job->scanned;
   ++job->handledInBatch;

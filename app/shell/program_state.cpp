@@ -8,6 +8,7 @@ std::vector<std::string> driveList;
 std::vector<std::string> ScanRoots;
 Md5Text ownMd5;
 std::string currentFile;
+std::mutex currentFileLock;
 int slideIdle = 0;
 std::atomic<int> quarantineListIdle{0};
 std::atomic<std::uint64_t> updateThread{0};

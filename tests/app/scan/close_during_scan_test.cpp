@@ -29,6 +29,13 @@ TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
   std::shared_ptr<ScanJob> job = currentScanJob();
   ASSERT_TRUE(test::pumpUntil([&] { return job->scanned > 0; }));
   togglePause();
+  {
+    // A threat's pause: the verdict holds the counters lock while it
+    // dispatches messages. The statistics thread keeps ticking meanwhile.
+    std::lock_guard threatPause(*countersLock);
+    标签EX8->setCaption("");
+    EXPECT_TRUE(test::pumpUntil([] { return !标签EX8->caption().empty(); }, std::chrono::seconds(5)));
+  }
   窗口EX1->close();
   EXPECT_FALSE(job->dispatcherRunning);
   EXPECT_FALSE(job->enumeratorRunning);
