@@ -132,9 +132,9 @@ bool onMainWindowCreated() {
   updateThread = 0;
   slideIdle = 1;
   quarantineListIdle = 1;
-  countersLock = std::make_unique<std::recursive_mutex>();
-  queueLock = std::make_unique<std::recursive_mutex>();
-  learnLock = std::make_unique<std::recursive_mutex>();
+  countersLock = std::make_shared<std::recursive_mutex>();
+  queueLock = std::make_shared<std::recursive_mutex>();
+  learnLock = std::make_shared<std::recursive_mutex>();
   ownMd5 = md5OfOwnFile();
   insertColumns(*超级列表框EX1, {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80}, {"处理结果", 80}});
   insertColumns(*超级列表框EX2,
