@@ -121,6 +121,12 @@ void runOnGuiThread(std::function<void()> work) {
   detail::flushOrSchedule();
 }
 
+void runModalOnGuiThread(std::function<void()> work) {
+  runOnGuiThread([work = std::move(work)]() mutable {
+    QMetaObject::invokeMethod(dispatcher.load(), std::move(work), Qt::QueuedConnection);
+  });
+}
+
 void dispatchPendingMessages() {
   if (!isGuiThread()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
