@@ -33,7 +33,8 @@ TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
   {
     // A threat's pause: the verdict holds the counters lock while it
     // dispatches messages. The statistics thread keeps ticking meanwhile.
-    std::lock_guard threatPause(*countersLock);
+    std::shared_ptr<std::recursive_mutex> counters = countersLock;
+    std::lock_guard threatPause(*counters);
     标签EX8->setCaption("");
     EXPECT_TRUE(test::pumpUntil([] { return !标签EX8->caption().empty(); }, std::chrono::seconds(5)));
     // The window closes inside that pause; the lock goes only after the pause ends.
