@@ -106,8 +106,6 @@ void startGui() {
   dispatcher.store(new QObject(QApplication::instance()));
 }
 
-bool guiStarted() { return dispatcher.load() != nullptr; }
-
 bool isGuiThread() {
   QObject* target = dispatcher.load();
   return target && QThread::currentThread() == target->thread();

@@ -13,7 +13,6 @@ namespace korvale::platform::ui {
 // Creates the application object once (fonts for the Chinese texts included);
 // the calling thread becomes the GUI thread. Later calls do nothing.
 void startGui();
-bool guiStarted();
 bool isGuiThread();
 
 // Runs `work` on the GUI thread, after every change queued before it: at once
