@@ -26,7 +26,6 @@ namespace {
 
 std::atomic<bool> endRequested{false};
 std::atomic<int> requestedCode{0};
-bool windowClosed = false;  // GUI thread only
 
 std::string inRunDirectory(const std::string& name) { return platform::programFolder() + "/" + name; }
 
@@ -72,7 +71,6 @@ void connectHandlers() {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
     releaseLocks();
-    windowClosed = true;
   });
 }
 
@@ -140,7 +138,6 @@ bool startProgram() {
   platform::enterFolder(platform::programFolder());
   platform::ui::startGui();
   initGlobals();
-  windowClosed = false;
   createMainWindow();
   connectHandlers();
   if (!onMainWindowCreated() || endRequested) return false;
@@ -149,10 +146,10 @@ bool startProgram() {
 }
 
 int finishProgram(int loopCode) {
-  if (!windowClosed) {
-    stopWorkerThreads();
-    releaseLocks();
-  }
+  // Also after the window has closed: a handler that ran on after the close (a
+  // page slide, for one) may have started a worker since.
+  stopWorkerThreads();
+  releaseLocks();
   destroyMainWindow();
   releaseGlobals();
   releaseLateBoundImports();
