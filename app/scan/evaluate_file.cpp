@@ -43,10 +43,12 @@ void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* 
   job->notify();
 }
 
-VerdictText cloudVerdict(const Md5Text& md5, bool cloud, bool deep) {
+// Deep is read once the cloud has answered: the lookup dispatches messages, and
+// a box changed meanwhile counts for this file.
+VerdictText cloudVerdict(const Md5Text& md5, bool cloud) {
   if (!cloud) return SafeVerdict;
   VerdictText verdict = call查杀病毒(md5);
-  if (!deep && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
+  if (!deepOn() && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
   return verdict;
 }
 
@@ -105,8 +107,7 @@ void evaluateFile(const std::string& path) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
-  bool deep = deepOn();
-  VerdictText verdict = cloudVerdict(md5, cloudOn(), deep);
+  VerdictText verdict = cloudVerdict(md5, cloudOn());
   verdict = learningVerdict(*learning, path, verdict, learnOn());
 
   std::lock_guard lock(*counters);
