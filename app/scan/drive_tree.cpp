@@ -53,14 +53,16 @@ void rebuildDriveTree() {
   tree.refresh();
 }
 
-std::string itemPath(int item) {
+std::string pathOf(int item, const std::string& leaf) {
   ui::TreeList& tree = *树形列表框EX1;
-  std::string path = tree.title(item, ui::TreeList::NameElement);
+  std::string path = leaf;
   for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
     path = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), path);
   }
   return path;
 }
+
+std::string itemPath(int item) { return pathOf(item, 树形列表框EX1->title(item, ui::TreeList::NameElement)); }
 
 void onTargetTreeClick(int item, int part) {
   ui::TreeList& tree = *树形列表框EX1;

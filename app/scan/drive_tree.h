@@ -20,5 +20,8 @@ void onTargetTreeClick(int item, int part);
 
 // The path of a drive or folder item: its drive and the folder names below it.
 std::string itemPath(int item);
+// `leaf` under the names of the item's ancestors below the root, as itemPath
+// joins them (itemPath(item) is pathOf(item, the item's own name)).
+std::string pathOf(int item, const std::string& leaf);
 
 }  // namespace korvale::app

@@ -28,34 +28,41 @@ bool isArchive(const std::string& path) {
          (length >= 2 && (std::memcmp(head, "PK", 2) == 0 || std::memcmp(head, "7z", 2) == 0));
 }
 
+using Lock = std::shared_ptr<std::recursive_mutex>;
+
 // Counts a file as handled; with a path it also becomes the current file.
-void countFile(ScanJob* job, const std::string* path) {
-  std::lock_guard lock(*countersLock);
-  if (path) currentFile = *path;
+void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* path) {
+  std::lock_guard lock(counters);
+  if (path) {
+    std::lock_guard current(currentFileLock);
+    currentFile = *path;
+  }
   if (!job) return;
   ++job->scanned;
   ++job->handledInBatch;
   job->notify();
 }
 
-VerdictText cloudVerdict(const Md5Text& md5, bool cloud, bool deep) {
+// Deep is read once the cloud has answered: the lookup dispatches messages, and
+// a box changed meanwhile counts for this file.
+VerdictText cloudVerdict(const Md5Text& md5, bool cloud) {
   if (!cloud) return SafeVerdict;
   VerdictText verdict = call查杀病毒(md5);
-  if (!deep && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
+  if (!deepOn() && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
   return verdict;
 }
 
-VerdictText learningVerdict(const std::string& path, VerdictText verdict, bool learn) {
+VerdictText learningVerdict(std::recursive_mutex& learning, const std::string& path, VerdictText verdict, bool learn) {
   VerdictClass kind = classifyVerdict(verdict);
   if (kind == VerdictClass::Safe) {
     if (!learn) return SafeVerdict;
-    std::lock_guard lock(*learnLock);
+    std::lock_guard lock(learning);
     std::int32_t score = call学习引擎(path, ScoreFile, deepOn() ? 1 : 0);
     return verdictFromScore(score);
   }
   if (kind == VerdictClass::Virus && learn) {
     // What the cloud knows as a virus teaches the learning engine.
-    std::lock_guard lock(*learnLock);
+    std::lock_guard lock(learning);
     call学习引擎(path, LearnMalicious, 0);
   }
   return verdict;
@@ -82,24 +89,29 @@ void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verd
 
 void evaluateFile(const std::string& path) {
   platform::ui::dispatchPendingMessages();
+  // Held for the whole evaluation: the window may close while it dispatches
+  // messages, and the locks go with the window. A file that arrives after the
+  // close is dropped.
+  Lock counters = countersLock;
+  Lock learning = learnLock;
+  if (!counters || !learning) return;
   // The job that posted the file; it cannot end before the file is counted.
   std::shared_ptr<ScanJob> job = currentScanJob();
   if (isArchive(path)) {
-    countFile(job.get(), nullptr);
+    countFile(*counters, job.get(), nullptr);
     return;
   }
   Md5Text md5 = call打开型_取文件MD5(path);
   std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
   if (md5 == ownMd5 || md5 == EmptyDataMd5) {
-    countFile(job.get(), nullptr);
+    countFile(*counters, job.get(), nullptr);
     return;
   }
-  bool deep = deepOn();
-  VerdictText verdict = cloudVerdict(md5, cloudOn(), deep);
-  verdict = learningVerdict(path, verdict, learnOn());
+  VerdictText verdict = cloudVerdict(md5, cloudOn());
+  verdict = learningVerdict(*learning, path, verdict, learnOn());
 
-  std::lock_guard lock(*countersLock);
-  countFile(job.get(), &path);
+  std::lock_guard lock(*counters);
+  countFile(*counters, job.get(), &path);
   if (classifyVerdict(verdict) == VerdictClass::Safe) return;
   reportThreat(job.get(), path, verdict);
 }

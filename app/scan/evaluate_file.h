@@ -8,7 +8,8 @@ namespace korvale::app {
 // the GUI thread. Skips archives, the program's own file and empty or
 // unreadable files; asks the cloud and the learning engine as the settings
 // boxes say now; lists and logs a threat. Every file adds exactly 1 to the
-// running job's handledInBatch.
+// running job's handledInBatch, but for one that arrives after the main window
+// has closed, which is dropped.
 void evaluateFile(const std::string& path);
 
 }  // namespace korvale::app

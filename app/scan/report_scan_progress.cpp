@@ -30,9 +30,11 @@ void showProgress(std::int64_t scanned, std::int64_t total) {
   标签EX4->setCaption(std::to_string(scanned) + "/" + std::to_string(total));
 }
 
-// A copy taken under the lock, never while the per-file verdict replaces it.
+// Never read while the per-file verdict replaces it. Not under countersLock:
+// the verdict holds that through a threat's pause, during which the window may
+// close and wait for this thread.
 std::string currentFileCopy() {
-  std::lock_guard lock(*countersLock);
+  std::lock_guard lock(currentFileLock);
   return currentFile;
 }
 

@@ -4,7 +4,6 @@
 #include "app/scan/scan_job.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_state.h"
-#include "platform/folder_walk.h"
 #include "platform/known_folders.h"
 
 namespace korvale::app {
@@ -19,11 +18,7 @@ void addCheckedItems() {
   for (int item : tree.checkedItems()) {
     std::string name = tree.title(item, ui::TreeList::NameElement);
     if (name.empty()) name = tree.title(item, ui::TreeList::TagElement);
-    if (name.empty()) continue;
-    for (int parent = tree.parentItem(item); parent > kRoot; parent = tree.parentItem(parent)) {
-      name = platform::joinPath(tree.title(parent, ui::TreeList::NameElement), name);
-    }
-    ScanRoots.push_back(name);
+    if (!name.empty()) ScanRoots.push_back(pathOf(item, name));
   }
 }
 

@@ -37,7 +37,7 @@ void startScanJob() {
   job->startTime = std::chrono::steady_clock::now();
   setStartControlsEnabled(false);
   {
-    std::lock_guard lock(*countersLock);
+    std::lock_guard lock(currentFileLock);
     currentFile = "正在初始化...";
   }
   latestJob = job;

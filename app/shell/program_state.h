@@ -27,8 +27,12 @@ extern std::vector<std::string> ScanRoots;
 
 // The MD5 of the program's own file (EmptyDataMd5 when it cannot be read).
 extern Md5Text ownMd5;
-// The last file that reached a verdict; empty until the first scan. Under countersLock.
+// The last file that reached a verdict; empty until the first scan. Written
+// under countersLock and read and written under currentFileLock, which nobody
+// holds while window messages are dispatched: a worker that copies it never
+// waits for the GUI thread.
 extern std::string currentFile;
+extern std::mutex currentFileLock;
 
 // GUI thread only: 1 while no page slides.
 extern int slideIdle;
@@ -37,9 +41,11 @@ extern std::atomic<int> quarantineListIdle;
 // The id of the running update checker or installer thread, 0 when none.
 extern std::atomic<std::uint64_t> updateThread;
 
-// From the main window's creation to its end. The GUI thread may enter them again.
-extern std::unique_ptr<std::recursive_mutex> countersLock;
-extern std::unique_ptr<std::recursive_mutex> queueLock;
-extern std::unique_ptr<std::recursive_mutex> learnLock;
+// From the main window's creation until it closes. The GUI thread may enter
+// them again. The window can close in a handler nested inside one that holds a
+// lock, so such a handler keeps its own reference to the lock it holds.
+extern std::shared_ptr<std::recursive_mutex> countersLock;
+extern std::shared_ptr<std::recursive_mutex> queueLock;
+extern std::shared_ptr<std::recursive_mutex> learnLock;
 
 }  // namespace korvale

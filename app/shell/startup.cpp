@@ -1,9 +1,9 @@
 #include "app/shell/startup.h"
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
+#include "app/quarantine/content_md5.h"
 #include "app/scan/drive_tree.h"
 #include "app/scan/scan_page.h"
 #include "app/shell/engine_images.h"
@@ -17,7 +17,6 @@
 #include "app/shell/worker_threads.h"
 #include "platform/file_io.h"
 #include "platform/library_lock.h"
-#include "platform/md5_provider.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -25,11 +24,8 @@
 namespace korvale {
 namespace {
 
-namespace md5 = platform::md5provider;
-
 std::atomic<bool> endRequested{false};
 std::atomic<int> requestedCode{0};
-bool windowClosed = false;  // GUI thread only
 
 std::string inRunDirectory(const std::string& name) { return platform::programFolder() + "/" + name; }
 
@@ -51,33 +47,11 @@ bool ensureFolders() {
   return true;
 }
 
-std::string hexText(const std::uint8_t* bytes, std::size_t count) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
-  }
-  return text;
-}
-
 // The program digests its own file itself, whole, not through the hash engine.
 Md5Text md5OfOwnFile() {
   std::optional<std::string> content = platform::readWholeFile(platform::programFile());
-  if (!content) return EmptyDataMd5;
-  md5::ProviderHandle provider = 0;
-  md5::HashHandle hash = 0;
-  std::uint8_t value[16];
-  std::uint32_t length = sizeof value;
-  bool ok = md5::acquireContext(&provider) && md5::createHash(provider, &hash);
-  for (std::size_t at = 0; ok && at < content->size(); at += 1u << 30) {
-    std::size_t piece = std::min<std::size_t>(content->size() - at, 1u << 30);
-    ok = md5::hashData(hash, reinterpret_cast<const std::uint8_t*>(content->data() + at), static_cast<std::uint32_t>(piece));
-  }
-  ok = ok && md5::getHashValue(hash, value, &length) && length == sizeof value;
-  if (hash) md5::destroyHash(hash);
-  if (provider) md5::releaseContext(provider);
-  return ok ? hexText(value, sizeof value) : Md5Text(EmptyDataMd5);
+  std::optional<Md5Text> md5 = content ? quarantine::contentMd5(*content) : std::nullopt;
+  return md5 ? *md5 : Md5Text(EmptyDataMd5);
 }
 
 void insertColumns(ui::ListView& list, std::initializer_list<std::pair<const char*, int>> columns) {
@@ -97,7 +71,6 @@ void connectHandlers() {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
     releaseLocks();
-    windowClosed = true;
   });
 }
 
@@ -132,9 +105,9 @@ bool onMainWindowCreated() {
   updateThread = 0;
   slideIdle = 1;
   quarantineListIdle = 1;
-  countersLock = std::make_unique<std::recursive_mutex>();
-  queueLock = std::make_unique<std::recursive_mutex>();
-  learnLock = std::make_unique<std::recursive_mutex>();
+  countersLock = std::make_shared<std::recursive_mutex>();
+  queueLock = std::make_shared<std::recursive_mutex>();
+  learnLock = std::make_shared<std::recursive_mutex>();
   ownMd5 = md5OfOwnFile();
   insertColumns(*超级列表框EX1, {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80}, {"处理结果", 80}});
   insertColumns(*超级列表框EX2,
@@ -165,7 +138,6 @@ bool startProgram() {
   platform::enterFolder(platform::programFolder());
   platform::ui::startGui();
   initGlobals();
-  windowClosed = false;
   createMainWindow();
   connectHandlers();
   if (!onMainWindowCreated() || endRequested) return false;
@@ -174,10 +146,10 @@ bool startProgram() {
 }
 
 int finishProgram(int loopCode) {
-  if (!windowClosed) {
-    stopWorkerThreads();
-    releaseLocks();
-  }
+  // Also after the window has closed: a handler that ran on after the close (a
+  // page slide, for one) may have started a worker since.
+  stopWorkerThreads();
+  releaseLocks();
   destroyMainWindow();
   releaseGlobals();
   releaseLateBoundImports();

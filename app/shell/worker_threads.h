@@ -14,7 +14,8 @@ namespace korvale {
 std::uint64_t startWorkerThread(std::function<void()> routine, std::atomic<std::uint64_t>* handle = nullptr);
 
 // Registers how a part asks its threads to end (for example a stop flag, and
-// letting a paused thread go on); called on the GUI thread when the main window closes.
+// letting a paused thread go on); called on the GUI thread when the main window
+// closes and again at the end of the run.
 void onWorkerStopRequest(std::function<void()> requestStop);
 
 // GUI thread: asks every registered part to stop, then waits for every worker

@@ -34,6 +34,18 @@ struct ControlState {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
+// A fresh state of a control at its place, with its first caption.
+template <typename State = ControlState>
+std::shared_ptr<State> placed(int x, int y, int width, int height, const std::string& caption = "") {
+  auto state = std::make_shared<State>();
+  state->x = x;
+  state->y = y;
+  state->w = width;
+  state->h = height;
+  state->caption = caption;
+  return state;
+}
+
 // Changes the state copy with `mirror` and queues `apply` for the widget, both
 // in one step under stateMutex(), then applies or schedules the queue.
 template <typename State, typename Mirror, typename Apply>

@@ -21,16 +21,7 @@ namespace {
 
 using detail::ControlState;
 
-template <typename State = ControlState>
-std::shared_ptr<State> placed(int x, int y, int width, int height, const std::string& caption) {
-  auto state = std::make_shared<State>();
-  state->x = x;
-  state->y = y;
-  state->w = width;
-  state->h = height;
-  state->caption = caption;
-  return state;
-}
+using detail::placed;
 
 // --- window
 

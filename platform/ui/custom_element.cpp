@@ -130,11 +130,7 @@ class ElementWidget : public QWidget {
 };
 
 std::shared_ptr<ElementState> makeState(int x, int y, int width, int height, ElementRoutine routine) {
-  auto state = std::make_shared<ElementState>();
-  state->x = x;
-  state->y = y;
-  state->w = width;
-  state->h = height;
+  auto state = detail::placed<ElementState>(x, y, width, height);
   state->routine = std::move(routine);
   state->handle = ++lastHandle;
   return state;

@@ -17,7 +17,7 @@ std::string onGuiThread(std::function<std::string()> ask) {
   if (isGuiThread()) return ask();
   auto promise = std::make_shared<std::promise<std::string>>();
   std::future<std::string> answer = promise->get_future();
-  runOnGuiThread([promise, ask] { promise->set_value(ask()); });
+  runModalOnGuiThread([promise, ask] { promise->set_value(ask()); });
   return answer.get();
 }
 

@@ -106,8 +106,6 @@ void startGui() {
   dispatcher.store(new QObject(QApplication::instance()));
 }
 
-bool guiStarted() { return dispatcher.load() != nullptr; }
-
 bool isGuiThread() {
   QObject* target = dispatcher.load();
   return target && QThread::currentThread() == target->thread();
@@ -119,6 +117,12 @@ void runOnGuiThread(std::function<void()> work) {
     detail::enqueueLocked(std::move(work));
   }
   detail::flushOrSchedule();
+}
+
+void runModalOnGuiThread(std::function<void()> work) {
+  runOnGuiThread([work = std::move(work)]() mutable {
+    QMetaObject::invokeMethod(dispatcher.load(), std::move(work), Qt::QueuedConnection);
+  });
 }
 
 void dispatchPendingMessages() {

@@ -13,12 +13,14 @@ namespace korvale::platform::ui {
 // Creates the application object once (fonts for the Chinese texts included);
 // the calling thread becomes the GUI thread. Later calls do nothing.
 void startGui();
-bool guiStarted();
 bool isGuiThread();
 
 // Runs `work` on the GUI thread, after every change queued before it: at once
 // when called there, else as soon as the GUI thread dispatches its messages.
 void runOnGuiThread(std::function<void()> work);
+// As runOnGuiThread, for work that runs a modal loop (a box, a dialog, a menu):
+// it runs outside the queue, so changes keep reaching the widgets meanwhile.
+void runModalOnGuiThread(std::function<void()> work);
 
 // GUI thread: handles every pending window message (and queued change). On any
 // other thread, or before startGui, it does nothing.

@@ -42,15 +42,6 @@ auto quietly(Apply apply) {
   };
 }
 
-std::shared_ptr<ListState> makeState(int x, int y, int width, int height) {
-  auto state = std::make_shared<ListState>();
-  state->x = x;
-  state->y = y;
-  state->w = width;
-  state->h = height;
-  return state;
-}
-
 QWidget* makeWidget(QWidget* parent) {
   auto* widget = new QTreeWidget(parent);
   widget->setColumnCount(0);
@@ -65,7 +56,7 @@ QWidget* makeWidget(QWidget* parent) {
 }  // namespace
 
 ListView::ListView(Control& parent, int x, int y, int width, int height)
-    : Control(makeState(x, y, width, height)) {
+    : Control(detail::placed<ListState>(x, y, width, height)) {
   auto state = listState(state_);
   auto* widget = view(makeWidget(parent.widget()));
   detail::attach(state_, widget);

@@ -44,7 +44,7 @@ int messageBox(const std::string& text, int style, const std::string& title, con
   if (isGuiThread()) return showBox(text, style, title, checkText);
   auto promise = std::make_shared<std::promise<int>>();
   std::future<int> answer = promise->get_future();
-  runOnGuiThread([=] { promise->set_value(showBox(text, style, title, checkText)); });
+  runModalOnGuiThread([=] { promise->set_value(showBox(text, style, title, checkText)); });
   return answer.get();
 }
 

@@ -67,7 +67,7 @@ void PopupMenu::popup() {
     callback = state_->callback;
   }
   if (isGuiThread()) popupOnGuiThread(items, callback);
-  else runOnGuiThread([items, callback] { popupOnGuiThread(items, callback); });
+  else runModalOnGuiThread([items, callback] { popupOnGuiThread(items, callback); });
 }
 
 }  // namespace korvale::platform::ui

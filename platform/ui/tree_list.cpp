@@ -82,18 +82,9 @@ class ClickFilter : public QObject {
   std::weak_ptr<TreeState> state_;
 };
 
-std::shared_ptr<TreeState> makeState(int x, int y, int width, int height) {
-  auto state = std::make_shared<TreeState>();
-  state->x = x;
-  state->y = y;
-  state->w = width;
-  state->h = height;
-  return state;
-}
-
 }  // namespace
 
-TreeList::TreeList(Control& parent, int x, int y, int width, int height) : Control(makeState(x, y, width, height)) {
+TreeList::TreeList(Control& parent, int x, int y, int width, int height) : Control(detail::placed<TreeState>(x, y, width, height)) {
   auto* widget = new QTreeWidget(parent.widget());
   widget->setHeaderHidden(true);
   widget->setColumnCount(1);

@@ -268,6 +268,30 @@ TEST_F(Fixture, MessageBoxAnswersOneMinusOneOrZero) {
   }
 }
 
+// A worker's box is modal on the GUI thread; the changes made meanwhile still
+// reach their widgets.
+TEST_F(Fixture, ChangesReachTheWidgetsWhileAWorkersBoxIsOpen) {
+  testing::answerPrompts(false);
+  Label label(window, 0, 0, 100, 20, "before");
+  std::string shownDuring;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    watch.stop();
+    label.setCaption("during");
+    shownDuring = widgetText(label);
+    box->button(QMessageBox::Ok)->click();
+  });
+  watch.start(5);
+  std::atomic<int> answer{99};
+  std::thread worker([&] { answer = messageBox("w", InformationStyle, "t"); });
+  pumpUntil([&] { return answer != 99; });
+  worker.join();
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(shownDuring, "during");
+}
+
 TEST_F(Fixture, AnsweredPromptsAreRecordedAndTakeTheQueuedAnswers) {
   testing::answerPrompts(true);
   testing::clearPrompts();

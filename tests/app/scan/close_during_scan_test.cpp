@@ -29,10 +29,25 @@ TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
   std::shared_ptr<ScanJob> job = currentScanJob();
   ASSERT_TRUE(test::pumpUntil([&] { return job->scanned > 0; }));
   togglePause();
-  窗口EX1->close();
-  EXPECT_FALSE(job->dispatcherRunning);
-  EXPECT_FALSE(job->enumeratorRunning);
-  EXPECT_EQ(countersLock, nullptr);
+  std::int64_t scannedAtClose = 0;
+  {
+    // A threat's pause: the verdict holds the counters lock while it
+    // dispatches messages. The statistics thread keeps ticking meanwhile.
+    std::shared_ptr<std::recursive_mutex> counters = countersLock;
+    std::lock_guard threatPause(*counters);
+    标签EX8->setCaption("");
+    EXPECT_TRUE(test::pumpUntil([] { return !标签EX8->caption().empty(); }, std::chrono::seconds(5)));
+    // The window closes inside that pause; the lock goes only after the pause ends.
+    窗口EX1->close();
+    scannedAtClose = job->scanned;
+    EXPECT_FALSE(job->dispatcherRunning);
+    EXPECT_FALSE(job->enumeratorRunning);
+    EXPECT_EQ(countersLock, nullptr);
+  }
+  // A file the dispatcher posted just before it ended arrives after the close.
+  标签1->postFeedback(folder / "d0/f0");
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(job->scanned, scannedAtClose);
   EXPECT_EQ(finishProgram(0), 0);
 }
 

@@ -16,7 +16,7 @@ namespace korvale::app {
 namespace {
 
 std::string currentFileNow() {
-  std::lock_guard lock(*countersLock);
+  std::lock_guard lock(currentFileLock);
   return currentFile;
 }
 
@@ -50,7 +50,7 @@ TEST_F(EvaluateFileTest, ArchivesOwnFileAndEmptyFilesAreOnlyCounted) {
     std::string path = folder / c.name;
     test::writeFile(path, c.content);
     {
-      std::lock_guard lock(*countersLock);
+      std::lock_guard lock(currentFileLock);
       currentFile = "before";
     }
     std::int64_t scanned = currentScanJob()->scanned;

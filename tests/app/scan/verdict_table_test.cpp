@@ -117,6 +117,23 @@ TEST_F(VerdictTableTest, TheCloudDecidesWithLearningOff) {
   }
 }
 
+// Deep is read once the cloud has answered: unticked while the lookup runs, it
+// makes a suspicious answer safe.
+TEST_F(VerdictTableTest, DeepIsReadAfterTheCloudAnswers) {
+  选择框EX1->setChecked(true);
+  选择框EX2->setChecked(false);
+  选择框EX3->setChecked(true);
+  server->replyWith([](const std::string&) {
+    选择框EX3->setChecked(false);
+    return kSuspicious;
+  });
+  std::string path = folder / "during.exe";
+  test::writeFile(path, "MZ during the lookup");
+  evaluateFile(path);
+  EXPECT_EQ(server->requests().size(), 1u);
+  EXPECT_TRUE(test::resultRows().empty());
+}
+
 // A sample with a FeatureWindow in each of the twelve slots, and copies of it
 // in which the windows of the first `changed` slots differ.
 std::string sampleWithChangedSlots(std::uint32_t seed, int changed) {

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "app/shell/engine_images.h"
 #include "app/shell/late_bound_imports.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_state.h"
+#include "app/shell/show_page.h"
 #include "app/shell/wait_pumping.h"
 #include "app/shell/worker_threads.h"
 #include "app/shell/startup.h"
@@ -175,6 +177,30 @@ TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
     窗口EX1->close();
     if (countersLock || !stop) return 11;
     return finishProgram(0);
+  }));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(prompts.empty());
+}
+
+// The window closes while a page slides in; the worker that the slide starts
+// afterwards still ends before the window and the program's state go.
+TEST(ProgramExit, AWorkerStartedByASlideThatOutlastsTheCloseEndsBeforeTheWindowGoes) {
+  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
+  auto [status, prompts] = finish(startChild([] {
+    if (!startProgram()) return 10;
+    static std::atomic<bool> ended{false};
+    quarantineListRefresher = [] {
+      waitPumping(200, Milliseconds);
+      ended = true;
+    };
+    std::thread closer([] {
+      waitPumping(100, Milliseconds);
+      窗口EX1->close();
+    });
+    showPage(Page::病毒隔离区);
+    closer.join();
+    int code = finishProgram(0);
+    return ended ? code : 11;
   }));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(prompts.empty());
