@@ -28,11 +28,22 @@ korvale::test::HttpServer& server() {
   return instance;
 }
 
-void BM_CloudLookup(benchmark::State& state) {
+// Loads the library pointed at the local server, which answers the fixed reply
+// and has recorded nothing yet.
+void* loadAgainstServer() {
   server().reply(korvale::test::HttpServer::okReply(Reply));
+  server().clearRequests();
   setenv("KORVALE_CLOUD_HOST", server().address().c_str(), 1);
-  void* library = korvale::platform::openLibrary(QUILMER_FILE);
-  auto* lookup = reinterpret_cast<VerdictExport*>(korvale::platform::librarySymbol(library, "查杀病毒"));
+  return korvale::platform::openLibrary(QUILMER_FILE);
+}
+
+VerdictExport* lookupOf(void* library) {
+  return reinterpret_cast<VerdictExport*>(korvale::platform::librarySymbol(library, "查杀病毒"));
+}
+
+void BM_CloudLookup(benchmark::State& state) {
+  void* library = loadAgainstServer();
+  VerdictExport* lookup = lookupOf(library);
   if (!lookup) {
     state.SkipWithError("cannot load Quilmer.dll");
     return;
@@ -66,11 +77,8 @@ bool plainExchange(const std::string& request, int port) {
 }
 
 void BM_LoopbackExchangeFloor(benchmark::State& state) {
-  server().reply(korvale::test::HttpServer::okReply(Reply));
-  server().clearRequests();
-  setenv("KORVALE_CLOUD_HOST", server().address().c_str(), 1);
-  void* library = korvale::platform::openLibrary(QUILMER_FILE);
-  auto* lookup = reinterpret_cast<VerdictExport*>(korvale::platform::librarySymbol(library, "查杀病毒"));
+  void* library = loadAgainstServer();
+  VerdictExport* lookup = lookupOf(library);
   if (!lookup) {
     state.SkipWithError("cannot load Quilmer.dll");
     return;
