@@ -1,6 +1,6 @@
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 
 namespace korvale::app {
 

@@ -1,7 +1,7 @@
 #include "app/scan/drive_tree.h"
 
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "platform/drive_list.h"
 #include "platform/folder_walk.h"
 

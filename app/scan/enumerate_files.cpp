@@ -2,7 +2,7 @@
 #include <unordered_set>
 
 #include "app/scan/scan_job.h"
-#include "app/shell/program_state.h"
+#include "app/core/program_state.h"
 #include "platform/folder_walk.h"
 
 namespace korvale::app {

@@ -3,10 +3,10 @@
 
 #include "app/scan/format_elapsed.h"
 #include "app/scan/scan_job.h"
-#include "app/shell/program_state.h"
+#include "app/core/program_state.h"
 #include "app/scan/scan_page.h"
-#include "app/shell/log_box.h"
-#include "app/shell/main_window.h"
+#include "app/core/log_box.h"
+#include "app/core/main_window.h"
 
 namespace korvale::app {
 

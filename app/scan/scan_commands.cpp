@@ -2,8 +2,8 @@
 
 #include "app/scan/drive_tree.h"
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "platform/known_folders.h"
 
 namespace korvale::app {

@@ -4,8 +4,8 @@
 #include "app/scan/evaluate_file.h"
 #include "app/scan/scan_commands.h"
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/worker_threads.h"
+#include "app/core/main_window.h"
+#include "app/core/worker_threads.h"
 #include "platform/ui/gui_thread.h"
 
 namespace korvale::app {

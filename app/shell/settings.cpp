@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 #include "platform/ini_file.h"
 #include "platform/run_directory.h"
 #include "platform/ui/message_box.h"

@@ -1,9 +1,9 @@
 #include "app/shell/show_page.h"
 
-#include "app/shell/late_bound_imports.h"
-#include "app/shell/program_state.h"
-#include "app/shell/wait_pumping.h"
-#include "app/shell/worker_threads.h"
+#include "app/core/late_bound_imports.h"
+#include "app/core/program_state.h"
+#include "app/core/wait_pumping.h"
+#include "app/core/worker_threads.h"
 
 namespace korvale {
 

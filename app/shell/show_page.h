@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 
 namespace korvale {
 

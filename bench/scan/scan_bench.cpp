@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "app/shell/startup.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"

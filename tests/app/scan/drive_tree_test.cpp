@@ -5,8 +5,8 @@
 
 #include "app/scan/scan_commands.h"
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/support/files.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/scan/scan_job.h"
 #include "app/scan/verdict.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "tests/app/scan/scan_window.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/scan/scan_job.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "app/shell/startup.h"
 #include "platform/ui/gui_thread.h"
 

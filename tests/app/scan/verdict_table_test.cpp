@@ -6,9 +6,9 @@
 
 #include "app/scan/evaluate_file.h"
 #include "app/scan/scan_job.h"
-#include "app/shell/late_bound_imports.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/late_bound_imports.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "platform/text_encoding.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/engines/learning/orvund_library.h"

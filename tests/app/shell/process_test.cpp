@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "app/shell/engine_images.h"
-#include "app/shell/late_bound_imports.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/late_bound_imports.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "app/shell/show_page.h"
-#include "app/shell/wait_pumping.h"
-#include "app/shell/worker_threads.h"
+#include "app/core/wait_pumping.h"
+#include "app/core/worker_threads.h"
 #include "app/shell/startup.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 #include "app/shell/settings.h"
 #include "platform/run_directory.h"
 #include "platform/ui/test_answers.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/shell/engine_images.h"
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 #include "app/shell/startup.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"

@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "app/shell/late_bound_imports.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/late_bound_imports.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "app/shell/show_page.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"

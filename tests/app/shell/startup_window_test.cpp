@@ -3,9 +3,9 @@
 #include <regex>
 
 #include "app/shell/engine_images.h"
-#include "app/shell/log_box.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_state.h"
+#include "app/core/log_box.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"

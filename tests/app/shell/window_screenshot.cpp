@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 #include "app/shell/startup.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"

@@ -1,4 +1,4 @@
-#include "app/shell/late_bound_imports.h"
+#include "app/core/late_bound_imports.h"
 
 #include <array>
 #include <cstdlib>

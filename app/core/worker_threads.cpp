@@ -1,4 +1,4 @@
-#include "app/shell/worker_threads.h"
+#include "app/core/worker_threads.h"
 
 #include <list>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/wait_pumping.h"
+#include "app/core/wait_pumping.h"
 
 namespace korvale {
 namespace {

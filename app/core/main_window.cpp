@@ -1,4 +1,4 @@
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 
 #include <vector>
 

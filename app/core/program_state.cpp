@@ -1,4 +1,4 @@
-#include "app/shell/program_state.h"
+#include "app/core/program_state.h"
 
 namespace korvale {
 

@@ -1,6 +1,6 @@
-#include "app/shell/log_box.h"
+#include "app/core/log_box.h"
 
-#include "app/shell/main_window.h"
+#include "app/core/main_window.h"
 #include "common/time_text.h"
 
 namespace korvale {

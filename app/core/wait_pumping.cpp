@@ -1,4 +1,4 @@
-#include "app/shell/wait_pumping.h"
+#include "app/core/wait_pumping.h"
 
 #include <chrono>
 #include <cmath>
