@@ -1,7 +1,12 @@
-// Scores synthetic "MZ" files with Orvund.dll (mode 1) and compares each call
-// with the floor: reading the same file in 1024-byte blocks. One slot's probe
-// never occurs, so every call reads the whole file. Run from a release build;
-// it uses "Def" and "bench-files" in its own folder.
+// Scores synthetic "MZ" files with Orvund.dll (mode 1) against the floor: the
+// fastest read of the same whole file, in 1 MiB pieces into one buffer. One
+// slot's probe never occurs, so every call reads the whole file. Interleaved
+// pairs of rounds; the ratio is our time per call ÷ the floor's time per read.
+// Run from a release build; it uses "Def" and "bench-files" in its own folder.
+//   learning_bench [--pairs N]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "platform/dynamic_library.h"
-#include "platform/file_io.h"
 #include "platform/run_directory.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using korvale::bench::Clock;
 using CountExport = std::int32_t();
 using InitExport = void();
 using EngineExport = std::int32_t(const char*, std::int32_t, std::int32_t);
@@ -92,33 +97,33 @@ void writeFullStores(const std::string& def, const Sample& sample) {
   }
 }
 
-// Calls per second of `call`, the best of several rounds.
-double callsPerSecond(const std::function<void()>& call) {
-  double best = 0;
-  for (int round = 0; round < 7; ++round) {
-    const Clock::time_point start = Clock::now();
-    long calls = 0;
-    Clock::duration spent{};
-    do {
-      call();
-      ++calls;
-      spent = Clock::now() - start;
-    } while (spent < std::chrono::milliseconds(250));
-    best = std::max(best, calls / std::chrono::duration<double>(spent).count());
-  }
-  return best;
+// Seconds per call of `call`, over a round of about a quarter of a second.
+double secondsPerCall(const std::function<void()>& call) {
+  const Clock::time_point start = Clock::now();
+  long calls = 0;
+  double spent = 0;
+  do {
+    call();
+    ++calls;
+    spent = korvale::bench::secondsSince(start);
+  } while (spent < 0.25);
+  return spent / static_cast<double>(calls);
 }
 
-void readInBlocks(const std::string& path) {
-  korvale::platform::InputFile file(path);
-  char block[1024];
-  while (file.read(block, sizeof block) > 0) {
+// The floor: the whole file in 1 MiB pieces, with nothing done to the bytes.
+void readWhole(const std::string& path) {
+  static std::vector<char> piece(1 << 20);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (read(fd, piece.data(), piece.size()) > 0) {
   }
+  close(fd);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int pairCount = std::atoi(korvale::bench::option(argc, argv, "--pairs", "7").c_str());
   namespace fs = std::filesystem;
   const std::string folder = korvale::platform::programFolder();
   const std::string def = folder + "/Def", files = folder + "/bench-files";
@@ -136,7 +141,8 @@ int main() {
 
   const Sample samples[] = {makeSample(files + "/64KiB", 64 * 1024, 1),
                             makeSample(files + "/10MiB", 10 * 1024 * 1024, 2)};
-  std::printf("%-6s %-6s %12s %12s %8s %6s\n", "file", "stores", "calls/s", "floor/s", "ratio", "score");
+  std::printf("%-6s %-6s %10s %10s  %-22s %6s\n", "file", "stores", "calls/s", "floor/s",
+              "ratio min / med / max", "score");
   for (const char* stores : {"empty", "full"}) {
     for (const Sample& sample : samples) {
       if (std::string(stores) == "full") {
@@ -144,16 +150,19 @@ int main() {
         const Clock::time_point start = Clock::now();
         init();
         std::printf("(学习初始化 of 24 × %d windows: %.0f ms, FeatureCount %d)\n", StoreWindows,
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count(), count());
+                    korvale::bench::secondsSince(start) * 1000, count());
       } else {
         init();
       }
       const char* path = sample.path.c_str();
       const std::int32_t score = engine(path, 1, 0);
-      const double engineRate = callsPerSecond([&] { engine(path, 1, 0); });
-      const double floorRate = callsPerSecond([&] { readInBlocks(sample.path); });
-      std::printf("%-6s %-6s %12.0f %12.0f %7.2fx %6d\n", fs::path(sample.path).filename().c_str(), stores,
-                  engineRate, floorRate, floorRate / engineRate, score);
+      const std::vector<korvale::bench::Pair> pairs = korvale::bench::interleavedPairs(
+          pairCount, [&] { return secondsPerCall([&] { engine(path, 1, 0); }); },
+          [&] { return secondsPerCall([&] { readWhole(sample.path); }); });
+      std::printf("%-6s %-6s %10.0f %10.0f  %-22s %6d\n", fs::path(sample.path).filename().c_str(), stores,
+                  1 / korvale::bench::oursSpread(pairs).median, 1 / korvale::bench::referenceSpread(pairs).median,
+                  korvale::bench::formatSpread(korvale::bench::ratioSpread(pairs)).c_str(), score);
+      std::fflush(stdout);
     }
   }
   korvale::platform::closeLibrary(library);

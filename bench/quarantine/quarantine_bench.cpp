@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "app/quarantine/quarantine_password.h"
 #include "app/quarantine/quarantine_record.h"
 #include "app/quarantine/quarantine_writer.h"
+#include "bench/support/bench_support.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 
@@ -28,18 +28,7 @@ namespace {
 using namespace korvale;
 using quarantine::contentMd5;
 constexpr std::size_t Size = std::size_t{64} << 20;
-constexpr int Rounds = 3;
-
-// The best of a few runs, in seconds.
-double bestSeconds(const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < Rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+constexpr int Rounds = 5;
 
 double megabytesPerSecond(double seconds) { return static_cast<double>(Size) / 1e6 / seconds; }
 
@@ -84,19 +73,25 @@ bool compareDes() {
     }
   };
 
-  // Odd round counts leave each buffer enciphered once, so the two can be compared.
-  double oursEncipher = bestSeconds([&] { cipher.encipher(ours.data(), Size / 8); });
-  double theirsEncipher = bestSeconds([&] { openssl(DES_ENCRYPT); });
+  // Odd pair counts leave each buffer enciphered once, so the two can be compared.
+  std::vector<bench::Pair> encipher = bench::interleavedPairs(
+      Rounds, [&] { return bench::timeSeconds([&] { cipher.encipher(ours.data(), Size / 8); }); },
+      [&] { return bench::timeSeconds([&] { openssl(DES_ENCRYPT); }); });
   bool same = ours == theirs;
-  double oursDecipher = bestSeconds([&] { cipher.decipher(ours.data(), Size / 8); });
-  double theirsDecipher = bestSeconds([&] { openssl(DES_DECRYPT); });
+  std::vector<bench::Pair> decipher = bench::interleavedPairs(
+      Rounds, [&] { return bench::timeSeconds([&] { cipher.decipher(ours.data(), Size / 8); }); },
+      [&] { return bench::timeSeconds([&] { openssl(DES_DECRYPT); }); });
   same = same && ours == theirs;
 
-  std::printf("DES ECB, 64 MiB, best of %d:\n", Rounds);
-  std::printf("  encipher: ours %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n", megabytesPerSecond(oursEncipher),
-              megabytesPerSecond(theirsEncipher), theirsEncipher / oursEncipher);
-  std::printf("  decipher: ours %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n", megabytesPerSecond(oursDecipher),
-              megabytesPerSecond(theirsDecipher), theirsDecipher / oursDecipher);
+  std::printf("DES ECB, 64 MiB, %d interleaved pairs; ratio = our time ÷ OpenSSL's (min / median / max):\n", Rounds);
+  std::printf("  encipher: ours %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %s\n",
+              megabytesPerSecond(bench::oursSpread(encipher).median),
+              megabytesPerSecond(bench::referenceSpread(encipher).median),
+              bench::formatSpread(bench::ratioSpread(encipher)).c_str());
+  std::printf("  decipher: ours %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %s\n",
+              megabytesPerSecond(bench::oursSpread(decipher).median),
+              megabytesPerSecond(bench::referenceSpread(decipher).median),
+              bench::formatSpread(bench::ratioSpread(decipher)).c_str());
   std::printf("  results %s\n", same ? "identical" : "DIFFER");
   return same;
 }
