@@ -15,8 +15,10 @@ namespace korvale::platform {
 namespace {
 
 // Opens without blocking (a FIFO would wait for a writer) and keeps the file
-// only when it really is a regular file.
-int openRegular(const std::string& path) {
+// only when it really is a regular file; `size` receives its size. The flag
+// that kept the open from blocking stays set: on a regular file it changes
+// nothing, reads wait for the disk as they would without it.
+int openRegular(const std::string& path, std::int64_t& size) {
   if (path.empty()) return -1;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
@@ -25,10 +27,13 @@ int openRegular(const std::string& path) {
     close(fd);
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size = st.st_size;
   return fd;
 }
+
+// Files that take several reads gain from a wider read-ahead; a small file is
+// read whole by the first read, and the advice would only cost a system call.
+constexpr std::int64_t kAdviseFrom = std::int64_t{1} << 20;
 
 bool writeAll(int fd, std::string_view data) {
   const char* p = data.data();
@@ -87,18 +92,12 @@ std::optional<std::string> writeBeside(const std::string& path, std::string_view
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : fd_(openRegular(path)) {
-  if (fd_ >= 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+InputFile::InputFile(const std::string& path) : fd_(openRegular(path, size_)) {
+  if (fd_ >= 0 && size_ > kAdviseFrom) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);
-}
-
-std::int64_t InputFile::size() const {
-  struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
 }
 
 bool InputFile::seek(std::int64_t offset) {
@@ -117,6 +116,7 @@ std::size_t InputFile::read(void* buffer, std::size_t count) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
     position_ += n;
+    if (position_ >= size_) break;
   }
   return done;
 }

@@ -10,7 +10,9 @@
 namespace korvale::platform {
 
 // A regular file opened for reading. A folder, FIFO, socket or device is
-// refused without ever blocking: those can hang a reader or never end.
+// refused without ever blocking: those can hang a reader or never end. Opening
+// costs one open and one fstat, whose size is kept: a scan opens every file
+// three times, so each further system call per open shows in its speed.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
@@ -19,15 +21,18 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
-  // The file's size now, or -1 when it is not open.
-  std::int64_t size() const;
+  // The file's size when it was opened, or -1 when it is not open.
+  std::int64_t size() const { return size_; }
   std::int64_t position() const { return position_; }
-  bool atEnd() const { return position_ >= size(); }
+  bool atEnd() const { return position_ >= size_; }
   bool seek(std::int64_t offset);
   // Reads up to `count` bytes at the position; 0 at the end or on a read error.
+  // Reading stops at the size the file had when it was opened, so the end
+  // costs no further read.
   std::size_t read(void* buffer, std::size_t count);
 
  private:
+  std::int64_t size_ = -1;  // set by the open, so it comes before fd_
   int fd_ = -1;
   std::int64_t position_ = 0;
 };
