@@ -3,13 +3,12 @@
 #include <array>
 #include <cstring>
 
+#include "engines/learning/block_reader.h"
 #include "platform/file_io.h"
 
 namespace korvale::orvund {
 
 namespace {
-
-using Block = std::array<std::uint8_t, BlockSize>;
 
 // The first occurrence of the probe that lies wholly inside the block's bytes.
 const std::uint8_t* findProbe(const std::uint8_t* bytes, std::size_t count, std::string_view probe) {
@@ -22,14 +21,6 @@ const std::uint8_t* findProbe(const std::uint8_t* bytes, std::size_t count, std:
     if (std::memcmp(at + 1, probe.data() + 1, probe.size() - 1) == 0) return at;
   }
   return nullptr;
-}
-
-// The 14 bytes ending at file offset `probeAt`; nothing when they cannot be read whole.
-std::optional<FeatureWindow> readWindow(platform::InputFile& file, std::int64_t probeAt) {
-  FeatureWindow window;
-  file.seek(probeAt - static_cast<std::int64_t>(FeatureWindowSize - 1));
-  if (file.read(window.data(), window.size()) != window.size()) return std::nullopt;
-  return window;
 }
 
 // Whether the slot's region has begun: `total` counts the bytes read in blocks
@@ -53,26 +44,24 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
   const std::int64_t length = file.size();
   const std::int64_t segmentLength = length / static_cast<std::int64_t>(SlotCount);
   if (!beginsWithMz(file)) return std::nullopt;
-  file.seek(FirstBlockOffset);
 
   FileFeatures features;
   std::array<bool, SlotCount> found{};
   std::size_t foundCount = 0;
   std::int64_t total = 0;
-  Block block;
-  while (foundCount < SlotCount && file.position() < length) {
-    const std::int64_t blockStart = file.position();
-    const std::size_t got = file.read(block.data(), block.size());
-    // A failed read, or a file that shrank under us, ends the walk like its end would.
-    if (got == 0) break;
+  // A failed read, or a file that shrank under us, ends the walk like its end would.
+  BlockReader blocks(file, FirstBlockOffset);
+  for (std::size_t got; foundCount < SlotCount && (got = blocks.next()) > 0;) {
     total += static_cast<std::int64_t>(got);
-    const std::int64_t blockEnd = blockStart + static_cast<std::int64_t>(got);
     for (std::size_t slot = 0; slot < SlotCount; ++slot) {
       if (found[slot] || !regionGate(slot, total, segmentLength)) continue;
-      const std::uint8_t* probe = findProbe(block.data(), got, ProbeTable[slot]);
+      const std::uint8_t* probe = findProbe(blocks.block(), got, ProbeTable[slot]);
       if (!probe) continue;
-      features[slot] = readWindow(file, blockStart + (probe - block.data()));
-      file.seek(blockEnd);
+      // The 13 bytes before the probe's first byte and that byte; they may
+      // reach back into the block before or the file's first 13 bytes.
+      FeatureWindow window;
+      std::memcpy(window.data(), probe - (FeatureWindowSize - 1), FeatureWindowSize);
+      features[slot] = window;
       found[slot] = true;
       ++foundCount;
     }

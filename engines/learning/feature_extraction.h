@@ -7,7 +7,6 @@
 
 namespace korvale::orvund {
 
-inline constexpr std::size_t BlockSize = 1024;
 // Block reads begin after the "MZ" mark and 11 further bytes.
 inline constexpr std::int64_t FirstBlockOffset = 13;
 

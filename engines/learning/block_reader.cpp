@@ -1,0 +1,51 @@
+#include "engines/learning/block_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engines/learning/feature_window.h"
+
+namespace korvale::orvund {
+
+namespace {
+
+constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+// The bytes before a block that a window ending in it may reach back to.
+constexpr std::int64_t kHistory = static_cast<std::int64_t>(FeatureWindowSize) - 1;
+
+}  // namespace
+
+BlockReader::BlockReader(platform::InputFile& file, std::int64_t firstBlock)
+    : file_(file),
+      length_(file.size()),
+      bufferStart_(firstBlock - kHistory),
+      blockStart_(firstBlock),
+      nextBlock_(firstBlock) {
+  // One piece and what a refill keeps, never more than the file holds.
+  const std::int64_t most = kPiece + kHistory + static_cast<std::int64_t>(BlockSize);
+  buffer_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - bufferStart_, 0, most)));
+}
+
+std::size_t BlockReader::next() {
+  blockStart_ = nextBlock_;
+  if (blockStart_ >= length_) return 0;
+  const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(filled_);
+  if (blockStart_ + static_cast<std::int64_t>(BlockSize) > bufferEnd && bufferEnd < length_) refill();
+  const std::int64_t held = bufferStart_ + static_cast<std::int64_t>(filled_) - blockStart_;
+  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(held, 0, BlockSize));
+  nextBlock_ = blockStart_ + static_cast<std::int64_t>(count);
+  return count;
+}
+
+// Keeps the block's unread bytes and the 13 before it, and reads on after them.
+void BlockReader::refill() {
+  const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(filled_);
+  const std::int64_t keepFrom = std::min(blockStart_ - kHistory, end);
+  const auto kept = static_cast<std::size_t>(end - keepFrom);
+  std::memmove(buffer_.data(), buffer_.data() + (keepFrom - bufferStart_), kept);
+  bufferStart_ = keepFrom;
+  file_.seek(end);
+  filled_ = kept + file_.read(buffer_.data() + kept, buffer_.size() - kept);
+}
+
+}  // namespace korvale::orvund

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file_io.h"
+
+namespace korvale::orvund {
+
+inline constexpr std::size_t BlockSize = 1024;
+
+// Hands out a file's bytes front to back in blocks of 1024 bytes (fewer only
+// in the last one), while it reads the file in pieces of 1 MiB: a file costs a
+// handful of reads instead of one per block. The 13 bytes before the current
+// block stay at hand, so a FeatureWindow that ends in the block is taken from
+// memory without reading the file again.
+class BlockReader {
+ public:
+  // Blocks begin at `firstBlock`, which is at least 13, and end at the size
+  // that the file had when it was opened.
+  BlockReader(platform::InputFile& file, std::int64_t firstBlock);
+
+  // Moves to the next block and answers how many bytes it holds: 0 at the end
+  // of the file or after a failed read.
+  std::size_t next();
+  const std::uint8_t* block() const { return at(blockStart_); }
+  // The byte at a file offset within the current block or the 13 bytes before it.
+  const std::uint8_t* at(std::int64_t offset) const { return buffer_.data() + (offset - bufferStart_); }
+
+ private:
+  void refill();
+
+  platform::InputFile& file_;
+  const std::int64_t length_;
+  std::vector<std::uint8_t> buffer_;
+  std::int64_t bufferStart_;  // the file offset of buffer_[0]
+  std::size_t filled_ = 0;
+  std::int64_t blockStart_;
+  std::int64_t nextBlock_;
+};
+
+}  // namespace korvale::orvund
