@@ -11,9 +11,20 @@ constexpr std::chrono::milliseconds kBatchStep{10};
 constexpr std::chrono::milliseconds kEmptyQueueWait{100};
 constexpr std::chrono::milliseconds kPauseStep{10};
 
-// Until the GUI thread has handled `posted` files of the batch.
+// Until the GUI thread has handled `posted` files of the batch. The file that
+// completes the batch wakes the dispatcher; the others leave it asleep.
 bool waitForBatch(ScanJob& job, std::int32_t posted) {
-  return job.waitUntil([&] { return job.handledInBatch >= posted; }, kBatchStep);
+  job.awaitedInBatch = posted;
+  bool handled = job.dispatcherWaitUntil([&] { return job.handledInBatch >= posted; }, kBatchStep);
+  job.awaitedInBatch = 0;
+  return handled;
+}
+
+// Up to 100 ms, but no longer than until the enumerator queues a file or ends.
+void waitForQueue(ScanJob& job, std::int64_t taken) {
+  job.dispatcherAwaitsQueue = true;
+  job.dispatcherWaitUntil([&] { return taken < job.queuedTotal || !job.enumeratorRunning; }, kEmptyQueueWait);
+  job.dispatcherAwaitsQueue = false;
 }
 
 }  // namespace
@@ -24,7 +35,7 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
   for (;;) {
     // The pause holds the dispatcher here, where it holds no lock and nothing
     // half made; like a suspended thread it sees a stop only after it goes on.
-    while (job->pauseRequested && !job->abandoned) job->sleepFor(kPauseStep);
+    job->dispatcherWaitUntil([&] { return !job->pauseRequested; }, kPauseStep);
     if (job->abandoned) break;
     if (!job->enumeratorRunning && taken >= job->queuedTotal) break;
     if (job->stopRequested) break;
@@ -32,7 +43,7 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
       std::string path;
       {
         std::lock_guard lock(*queueLock);
-        path = job->queue[static_cast<std::size_t>(taken)];
+        path = job->queue.take();
       }
       ++taken;
       ++posted;
@@ -43,14 +54,13 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
         job->handledInBatch = 0;
       }
     } else {
-      // Up to 100 ms, but no longer than until the enumerator queues a file or ends.
-      job->waitUntil([&] { return taken < job->queuedTotal || !job->enumeratorRunning; }, kEmptyQueueWait);
+      waitForQueue(*job, taken);
       if (job->abandoned) break;
     }
   }
   if (posted != 0) waitForBatch(*job, posted);
   job->dispatcherRunning = false;
-  job->notify();
+  job->wakeStatistics();
 }
 
 }  // namespace korvale::app

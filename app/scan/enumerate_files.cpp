@@ -1,7 +1,7 @@
 #include <deque>
-#include <unordered_set>
 
 #include "app/scan/scan_job.h"
+#include "app/scan/seen_paths.h"
 #include "app/core/program_state.h"
 #include "platform/folder_walk.h"
 
@@ -11,25 +11,25 @@ namespace {
 
 // Queues the files of one folder; false once the job is to stop.
 bool queueFiles(ScanJob& job, const std::string& folder, const std::vector<std::string>& names,
-                std::unordered_set<std::string>& seenPaths) {
+                SeenPaths& seenPaths) {
   for (const std::string& name : names) {
     if (job.stopRequested) return false;
-    std::string path = platform::joinPath(folder, name);
     // Whole paths, compared exactly: "a.exe" and "A.exe" are two files here,
     // and a path that begins another one is still a path of its own.
-    if (!seenPaths.insert(path).second) continue;
+    if (!seenPaths.insert(platform::joinPath(folder, name))) continue;
     {
       std::lock_guard lock(*queueLock);
-      job.queue.push_back(path);
-      job.queuedTotal = static_cast<std::int64_t>(job.queue.size());
+      job.queue.push(folder, name);
+      ++job.queuedTotal;
     }
-    job.notify();
+    // The dispatcher publishes that it waits before it tests queuedTotal.
+    if (job.dispatcherAwaitsQueue) job.wakeDispatcher();
   }
   return true;
 }
 
 // One root, breadth-first: a folder's files before anything below it.
-bool walkRoot(ScanJob& job, const std::string& root, std::unordered_set<std::string>& seenPaths) {
+bool walkRoot(ScanJob& job, const std::string& root, SeenPaths& seenPaths) {
   std::deque<std::string> pendingFolders;
   std::string folder = root;
   // The root is what the user chose, even through a link; below it links to
@@ -49,14 +49,14 @@ bool walkRoot(ScanJob& job, const std::string& root, std::unordered_set<std::str
 }  // namespace
 
 void enumerateFiles(std::shared_ptr<ScanJob> job) {
-  std::unordered_set<std::string> seenPaths;
+  SeenPaths seenPaths;
   for (const std::string& root : job->roots) {
     // An empty root comes from a folder the system cannot tell; it names nothing.
     if (root.empty()) continue;
     if (!walkRoot(*job, root, seenPaths)) break;
   }
   job->enumeratorRunning = false;
-  job->notify();
+  job->wakeDispatcher();
 }
 
 }  // namespace korvale::app

@@ -39,8 +39,7 @@ void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* 
   }
   if (!job) return;
   ++job->scanned;
-  ++job->handledInBatch;
-  job->notify();
+  job->fileHandled();
 }
 
 // Deep is read once the cloud has answered: the lookup dispatches messages, and

@@ -58,7 +58,8 @@ void showEnd(ScanJob& job) {
 void reportScanProgress(std::shared_ptr<ScanJob> job) {
   std::int64_t previous = 0;
   while (job->dispatcherRunning) {
-    if (!job->sleepFor(kTick)) break;
+    // A tick cut short by the end of the dispatcher still shows its update.
+    if (!job->waitForTick(kTick)) break;
     std::int64_t scanned = job->scanned;
     showProgress(scanned, job->queuedTotal);
     标签EX2->setCaption(currentFileCopy());

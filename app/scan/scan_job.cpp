@@ -15,16 +15,36 @@ std::vector<std::weak_ptr<ScanJob>> startedJobs;  // GUI thread: jobs whose thre
 
 }  // namespace
 
-bool ScanJob::sleepFor(std::chrono::milliseconds duration) {
-  auto deadline = std::chrono::steady_clock::now() + duration;
+bool ScanJob::waitForTick(std::chrono::milliseconds tick) {
   std::unique_lock lock(wakeMutex);
-  while (!abandoned && std::chrono::steady_clock::now() < deadline) wake.wait_until(lock, deadline);
+  statisticsWake.wait_for(lock, tick, [&] { return abandoned || !dispatcherRunning; });
   return !abandoned;
 }
 
-void ScanJob::notify() {
+// The flag or count that a waiter tests is written before the wake; taking the
+// mutex between the two makes sure the waiter either sees it before it sleeps
+// or is already asleep when the notification comes.
+void ScanJob::wakeDispatcher() {
   { std::lock_guard lock(wakeMutex); }
-  wake.notify_all();
+  dispatcherWake.notify_one();
+}
+
+void ScanJob::wakeStatistics() {
+  { std::lock_guard lock(wakeMutex); }
+  statisticsWake.notify_one();
+}
+
+void ScanJob::fileHandled() {
+  // The dispatcher publishes the count it waits for before it tests the count
+  // under the mutex, so one of the two sides always sees the other.
+  if (++handledInBatch == awaitedInBatch) wakeDispatcher();
+}
+
+void ScanJob::abandon() {
+  stopRequested = true;
+  abandoned = true;
+  wakeDispatcher();
+  wakeStatistics();
 }
 
 std::shared_ptr<ScanJob> currentScanJob() { return latestJob; }
@@ -55,17 +75,16 @@ void requestScanStop() {
 
 void togglePause() {
   bool pause = 按钮EX10->caption() == "暂停查杀";
-  if (latestJob) latestJob->pauseRequested = pause;
+  if (latestJob) {
+    latestJob->pauseRequested = pause;
+    latestJob->wakeDispatcher();
+  }
   按钮EX10->setCaption(pause ? "继续查杀" : "暂停查杀");
 }
 
 void abandonScanJobs() {
   for (const std::weak_ptr<ScanJob>& started : startedJobs) {
-    if (std::shared_ptr<ScanJob> job = started.lock()) {
-      job->stopRequested = true;
-      job->abandoned = true;
-      job->notify();
-    }
+    if (std::shared_ptr<ScanJob> job = started.lock()) job->abandon();
   }
 }
 

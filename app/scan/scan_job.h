@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scan/path_queue.h"
+
 namespace korvale::app {
 
 // One scan job: its roots, its queue and its counters. Each job has a state
@@ -16,11 +18,16 @@ namespace korvale::app {
 // its walk shares nothing with it.
 struct ScanJob {
   std::vector<std::string> roots;  // a copy of ScanRoots at the start; read only
-  std::vector<std::string> queue;  // the job's ScanQueue: under queueLock
+  PathQueue queue;                 // the job's ScanQueue: under queueLock
   std::atomic<std::int64_t> queuedTotal{0};    // written under queueLock
   std::atomic<std::int64_t> scanned{0};        // written under countersLock
   std::atomic<std::int64_t> threatsFound{0};   // written under countersLock
   std::atomic<std::int32_t> handledInBatch{0};
+  // What the dispatcher waits for, so that only the event it waits for wakes
+  // it: the handled count that completes its batch (0 while it posts), and
+  // whether it waits for the enumerator to queue a file.
+  std::atomic<std::int32_t> awaitedInBatch{0};
+  std::atomic<bool> dispatcherAwaitsQueue{false};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> pauseRequested{false};
   // The window closes: every wait of the job ends at once and nothing more is shown.
@@ -30,25 +37,32 @@ struct ScanJob {
   std::atomic<bool> dispatcherRunning{true};
   std::chrono::steady_clock::time_point startTime;  // jobStartTicks
 
-  // Waits, in steps of at most `step` and waking at once when notified, until
-  // `done` holds; false when the job was abandoned first.
+  // The dispatcher's wait: in steps of at most `step`, and at once when woken,
+  // until `done` holds; false when the job was abandoned first.
   template <typename Done>
-  bool waitUntil(Done done, std::chrono::milliseconds step) {
+  bool dispatcherWaitUntil(Done done, std::chrono::milliseconds step) {
     std::unique_lock lock(wakeMutex);
     while (!done()) {
       if (abandoned) return false;
-      wake.wait_for(lock, step);
+      dispatcherWake.wait_for(lock, step);
     }
     return !abandoned;
   }
-  // Waits `duration` or until the job is abandoned; false when abandoned.
-  bool sleepFor(std::chrono::milliseconds duration);
-  // Wakes the job's waits: a file was handled, a thread ended, the job is abandoned.
-  void notify();
+  // The statistics thread's wait for its next tick, cut short only by the end
+  // of the dispatcher or of the job; false when the job was abandoned.
+  bool waitForTick(std::chrono::milliseconds tick);
+
+  void wakeDispatcher();
+  void wakeStatistics();
+  // A file was counted: wakes the dispatcher when it completes the batch it waits for.
+  void fileHandled();
+  // The window closes: the job's waits end.
+  void abandon();
 
  private:
   std::mutex wakeMutex;
-  std::condition_variable wake;
+  std::condition_variable dispatcherWake;
+  std::condition_variable statisticsWake;
 };
 
 // The running or last job (GUI thread), or null before the first one.

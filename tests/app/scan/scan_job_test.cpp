@@ -18,9 +18,17 @@ namespace {
 
 void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
-std::vector<std::string> queued() {
+// What a job's walk of `roots` queues, in order: the queue gives each path up
+// once it is handed over, so the walk runs here on a job of its own.
+std::vector<std::string> queued(const std::vector<std::string>& roots) {
+  auto job = std::make_shared<ScanJob>();
+  job->roots = roots;
+  enumerateFiles(job);
+  std::vector<std::string> paths;
   std::lock_guard lock(*queueLock);
-  return currentScanJob()->queue;
+  while (!job->queue.empty()) paths.push_back(job->queue.take());
+  EXPECT_EQ(job->queuedTotal, static_cast<std::int64_t>(paths.size()));
+  return paths;
 }
 
 // Runs a job over `roots` with both engines off and waits for its end.
@@ -61,7 +69,7 @@ TEST_F(ScanJobTest, WalksBreadthFirstAndQueuesEachPathOnce) {
   runJob({top, top + "/B", ""});
 
   std::vector<std::string> names;
-  for (const std::string& path : queued()) names.push_back(path.substr(top.size() + 1));
+  for (const std::string& path : queued({top, top + "/B", ""})) names.push_back(path.substr(top.size() + 1));
   // Files within one folder come in the file system's order.
   ASSERT_EQ(names.size(), 5u);
   std::vector<std::string> first(names.begin(), names.begin() + 2);
@@ -80,7 +88,7 @@ TEST_F(ScanJobTest, PathsAreWholeAndCaseSensitive) {
   makeFolder(top);
   for (const char* name : {"A.exe", "a.exe", "a.ex", "a.exe.bak", "a"}) test::writeFile(top + "/" + name, name);
   runJob({top});
-  std::vector<std::string> paths = queued();
+  std::vector<std::string> paths = queued({top});
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{top + "/A.exe", top + "/a", top + "/a.ex", top + "/a.exe",
                                              top + "/a.exe.bak"}));
@@ -177,7 +185,7 @@ TEST_F(ScanJobTest, QuickScansUseThisPlatformsFolders) {
   scanDesktop();
   EXPECT_EQ(currentScanJob()->roots, (std::vector<std::string>{home + "/Desktop", home + "/Desktop", home + "/桌面"}));
   ASSERT_TRUE(test::waitForJobEnd());
-  EXPECT_EQ(queued(), (std::vector<std::string>{home + "/Desktop/on-desktop.exe"}));
+  EXPECT_EQ(queued(currentScanJob()->roots), (std::vector<std::string>{home + "/Desktop/on-desktop.exe"}));
   EXPECT_EQ(currentScanJob()->scanned, 1);
 
   scanUserProfile();
