@@ -97,7 +97,17 @@ struct ScanRun {
   std::int64_t files = 0;
 };
 
-ScanRun runScan(const std::string& root) {
+// A job over an empty folder takes the place of the last one, so the program
+// gives up what that one held before the next measurement begins.
+void releaseLastJob(const std::string& emptyFolder) {
+  ScanRoots = {emptyFolder};
+  app::startScanJob();
+  pumpWhile([] { return !jobShownAsEnded(); });
+  platform::ui::pumpFor(std::chrono::milliseconds(50));  // the last job's threads return
+}
+
+ScanRun runScan(const std::string& root, const std::string& emptyFolder) {
+  releaseLastJob(emptyFolder);
   ScanRoots = {root};
   bench::resetPeakResident();
   std::int64_t base = bench::residentBytes();
@@ -121,7 +131,8 @@ ScanRun runScan(const std::string& root) {
 // The memory that queued files hold: the dispatcher is paused at once, the
 // enumerator queues the whole tree, and the growth of the resident memory is
 // shared out over the queued files.
-double bytesPerQueuedFile(const std::string& root) {
+double bytesPerQueuedFile(const std::string& root, const std::string& emptyFolder) {
+  releaseLastJob(emptyFolder);
   ScanRoots = {root};
   bench::resetPeakResident();
   std::int64_t base = bench::residentBytes();
@@ -140,16 +151,16 @@ double runFindMd5sum(const std::string& root) {
   return bench::timeSeconds([&] { [[maybe_unused]] int status = std::system(command.c_str()); });
 }
 
-void measure(const Target& target, int pairCount) {
+void measure(const Target& target, int pairCount, const std::string& emptyFolder) {
   runFindMd5sum(target.root);  // both sides find the files in the page cache
-  runScan(target.root);        // and the engines loaded
-  double perFile = bytesPerQueuedFile(target.root);
+  runScan(target.root, emptyFolder);  // and the engines loaded
+  double perFile = bytesPerQueuedFile(target.root, emptyFolder);
 
   std::vector<ScanRun> runs;
   std::vector<bench::Pair> pairs = bench::interleavedPairs(
       pairCount,
       [&] {
-        runs.push_back(runScan(target.root));
+        runs.push_back(runScan(target.root, emptyFolder));
         return runs.back().handled;
       },
       [&] { return runFindMd5sum(target.root); });
@@ -214,6 +225,8 @@ int main(int argc, char** argv) {
   std::string base = std::string(temp && *temp ? temp : "/tmp") + "/korvale-scan-bench";
   platform::removeFolderTree(base);
   mkdir(base.c_str(), 0755);
+  const std::string empty = base + "/empty";
+  mkdir(empty.c_str(), 0755);
   for (const std::string& tree : trees) {
     Target target{"", base + "/" + tree};
     if (tree == "10k" || tree == "100k") {
@@ -226,11 +239,11 @@ int main(int argc, char** argv) {
     } else {
       continue;
     }
-    measure(target, pairCount);
+    measure(target, pairCount, empty);
     platform::removeFolderTree(target.root);
   }
+  for (const std::string& folder : folders(argc, argv)) measure({folder + ", " + stores, folder}, pairCount, empty);
   platform::removeFolderTree(base);
-  for (const std::string& folder : folders(argc, argv)) measure({folder + ", " + stores, folder}, pairCount);
   for (const auto& entry : platform::listFolder(def)) platform::removeFile(def + "/" + entry.name);
   return finishProgram(0);
 }

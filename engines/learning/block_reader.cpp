@@ -23,7 +23,8 @@ BlockReader::BlockReader(platform::InputFile& file, std::int64_t firstBlock)
       nextBlock_(firstBlock) {
   // One piece and what a refill keeps, never more than the file holds.
   const std::int64_t most = kPiece + kHistory + static_cast<std::int64_t>(BlockSize);
-  buffer_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - bufferStart_, 0, most)));
+  capacity_ = static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - bufferStart_, 0, most));
+  buffer_.reset(new std::uint8_t[capacity_]);
 }
 
 std::size_t BlockReader::next() {
@@ -42,10 +43,10 @@ void BlockReader::refill() {
   const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(filled_);
   const std::int64_t keepFrom = std::min(blockStart_ - kHistory, end);
   const auto kept = static_cast<std::size_t>(end - keepFrom);
-  std::memmove(buffer_.data(), buffer_.data() + (keepFrom - bufferStart_), kept);
+  std::memmove(buffer_.get(), buffer_.get() + (keepFrom - bufferStart_), kept);
   bufferStart_ = keepFrom;
   file_.seek(end);
-  filled_ = kept + file_.read(buffer_.data() + kept, buffer_.size() - kept);
+  filled_ = kept + file_.read(buffer_.get() + kept, capacity_ - kept);
 }
 
 }  // namespace korvale::orvund

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/file_io.h"
 
@@ -26,14 +26,16 @@ class BlockReader {
   std::size_t next();
   const std::uint8_t* block() const { return at(blockStart_); }
   // The byte at a file offset within the current block or the 13 bytes before it.
-  const std::uint8_t* at(std::int64_t offset) const { return buffer_.data() + (offset - bufferStart_); }
+  const std::uint8_t* at(std::int64_t offset) const { return buffer_.get() + (offset - bufferStart_); }
 
  private:
   void refill();
 
   platform::InputFile& file_;
   const std::int64_t length_;
-  std::vector<std::uint8_t> buffer_;
+  std::size_t capacity_;
+  // Left uninitialised: only bytes read from the file are ever looked at.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::int64_t bufferStart_;  // the file offset of buffer_[0]
   std::size_t filled_ = 0;
   std::int64_t blockStart_;

@@ -1,6 +1,8 @@
 #include "engines/learning/feature_extraction.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "engines/learning/block_reader.h"
@@ -23,12 +25,43 @@ const std::uint8_t* findProbe(const std::uint8_t* bytes, std::size_t count, std:
   return nullptr;
 }
 
-// Whether the slot's region has begun: `total` counts the bytes read in blocks
-// so far (from offset 13, this block included), so a full block passes once it
-// starts m × SegmentLength bytes after offset 13; equality passes.
-bool regionGate(std::size_t slot, std::int64_t total, std::int64_t segmentLength) {
-  return total - static_cast<std::int64_t>(BlockSize) >= RegionMultiplier[slot] * segmentLength;
-}
+// The slots whose region has begun and that have not found their probe yet.
+// A slot's region begins once `total`, the bytes read in blocks so far (from
+// offset 13, the current block included), reaches 1024 + m × SegmentLength: a
+// full block passes once it starts m × SegmentLength bytes after offset 13;
+// equality passes. Most blocks of a large file lie where no slot is open, and
+// they cost one comparison.
+class OpenSlots {
+ public:
+  explicit OpenSlots(std::int64_t segmentLength) {
+    for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+      regionFrom_[slot] = static_cast<std::int64_t>(BlockSize) + RegionMultiplier[slot] * segmentLength;
+    }
+  }
+  // Opens every slot whose region has begun by `total`.
+  void admit(std::int64_t total) {
+    if (total < nextRegion_) return;
+    nextRegion_ = INT64_MAX;
+    for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+      if (!(waiting_ >> slot & 1)) continue;
+      if (total >= regionFrom_[slot]) {
+        waiting_ &= ~(1u << slot);
+        open_ |= 1u << slot;
+      } else {
+        nextRegion_ = std::min(nextRegion_, regionFrom_[slot]);
+      }
+    }
+  }
+  bool isOpen(std::size_t slot) const { return open_ >> slot & 1; }
+  bool any() const { return open_ != 0; }
+  void close(std::size_t slot) { open_ &= ~(1u << slot); }
+
+ private:
+  std::array<std::int64_t, SlotCount> regionFrom_;
+  std::uint32_t waiting_ = (1u << SlotCount) - 1;
+  std::uint32_t open_ = 0;
+  std::int64_t nextRegion_ = 0;
+};
 
 bool beginsWithMz(platform::InputFile& file) {
   char mark[2];
@@ -46,15 +79,17 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
   if (!beginsWithMz(file)) return std::nullopt;
 
   FileFeatures features;
-  std::array<bool, SlotCount> found{};
   std::size_t foundCount = 0;
   std::int64_t total = 0;
+  OpenSlots slots(segmentLength);
   // A failed read, or a file that shrank under us, ends the walk like its end would.
   BlockReader blocks(file, FirstBlockOffset);
   for (std::size_t got; foundCount < SlotCount && (got = blocks.next()) > 0;) {
     total += static_cast<std::int64_t>(got);
+    slots.admit(total);
+    if (!slots.any()) continue;
     for (std::size_t slot = 0; slot < SlotCount; ++slot) {
-      if (found[slot] || !regionGate(slot, total, segmentLength)) continue;
+      if (!slots.isOpen(slot)) continue;
       const std::uint8_t* probe = findProbe(blocks.block(), got, ProbeTable[slot]);
       if (!probe) continue;
       // The 13 bytes before the probe's first byte and that byte; they may
@@ -62,7 +97,7 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
       FeatureWindow window;
       std::memcpy(window.data(), probe - (FeatureWindowSize - 1), FeatureWindowSize);
       features[slot] = window;
-      found[slot] = true;
+      slots.close(slot);
       ++foundCount;
     }
   }
