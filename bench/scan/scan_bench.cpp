@@ -13,6 +13,7 @@
 // each of the 24 learning stores first.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -129,21 +130,33 @@ ScanRun runScan(const std::string& root, const std::string& emptyFolder) {
 }
 
 // The memory that queued files hold: the dispatcher is paused at once, the
-// enumerator queues the whole tree, and the growth of the resident memory is
-// shared out over the queued files.
-double bytesPerQueuedFile(const std::string& root, const std::string& emptyFolder) {
+// enumerator queues the whole tree, and the growth of the heap in use (sampled
+// while the enumerator runs, as it gives up its record of seen paths when it
+// ends) and of the peak resident memory are shared out over the queued files.
+struct QueuedMemory {
+  double heapPerFile = 0;
+  double residentPerFile = 0;
+};
+
+QueuedMemory bytesPerQueuedFile(const std::string& root, const std::string& emptyFolder) {
   releaseLastJob(emptyFolder);
   ScanRoots = {root};
   bench::resetPeakResident();
   std::int64_t base = bench::residentBytes();
+  std::int64_t heapBase = bench::heapInUseBytes(), heapPeak = heapBase;
   app::startScanJob();
   app::togglePause();
   std::shared_ptr<app::ScanJob> job = app::currentScanJob();
-  pumpWhile([&] { return job->enumeratorRunning.load(); });
-  double perFile = static_cast<double>(bench::residentBytes() - base) / static_cast<double>(job->queuedTotal);
+  pumpWhile([&] {
+    heapPeak = std::max(heapPeak, bench::heapInUseBytes());
+    return job->enumeratorRunning.load();
+  });
+  auto files = static_cast<double>(job->queuedTotal);
+  QueuedMemory memory{static_cast<double>(heapPeak - heapBase) / files,
+                      static_cast<double>(bench::peakResidentBytes() - base) / files};
   app::togglePause();
   pumpWhile([] { return !jobShownAsEnded(); });
-  return perFile;
+  return memory;
 }
 
 double runFindMd5sum(const std::string& root) {
@@ -154,7 +167,7 @@ double runFindMd5sum(const std::string& root) {
 void measure(const Target& target, int pairCount, const std::string& emptyFolder) {
   runFindMd5sum(target.root);  // both sides find the files in the page cache
   runScan(target.root, emptyFolder);  // and the engines loaded
-  double perFile = bytesPerQueuedFile(target.root, emptyFolder);
+  QueuedMemory queued = bytesPerQueuedFile(target.root, emptyFolder);
 
   std::vector<ScanRun> runs;
   std::vector<bench::Pair> pairs = bench::interleavedPairs(
@@ -178,7 +191,8 @@ void measure(const Target& target, int pairCount, const std::string& emptyFolder
   std::printf("  ratio handled ÷ md5sum     %s\n", bench::formatSpread(bench::ratioSpread(pairs)).c_str());
   std::printf("  ratio summary ÷ md5sum     %s\n", bench::formatSpread(bench::ratioSpread(endedPairs)).c_str());
   std::printf("  peak memory growth         %s MiB\n", bench::formatSpread(bench::spreadOf(peaks), 1).c_str());
-  std::printf("  memory per queued file     %.0f bytes (everything queued, nothing handed over)\n", perFile);
+  std::printf("  memory per queued file     %.0f bytes of heap, %.0f bytes resident (the walk done, nothing handed over)\n",
+              queued.heapPerFile, queued.residentPerFile);
   std::fflush(stdout);
 }
 

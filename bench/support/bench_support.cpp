@@ -115,6 +115,11 @@ ChildRun runChild(const std::vector<std::string>& argv) {
 std::int64_t residentBytes() { return statusKilobytes("VmRSS"); }
 std::int64_t peakResidentBytes() { return statusKilobytes("VmHWM"); }
 
+std::int64_t heapInUseBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
 void resetPeakResident() {
   malloc_trim(0);
   // "5" resets the peak resident size to the current one.

@@ -50,6 +50,9 @@ ChildRun runChild(const std::vector<std::string>& argv);
 // This process's resident memory now and its peak, in bytes (from /proc/self/status).
 std::int64_t residentBytes();
 std::int64_t peakResidentBytes();
+// The bytes that the heap has handed out and not taken back, all arenas and
+// directly mapped blocks included.
+std::int64_t heapInUseBytes();
 // Starts a new peak at the current resident size, and gives free heap memory
 // back to the system first, so what follows is measured from a clean base.
 void resetPeakResident();
