@@ -30,8 +30,9 @@ bool isArchive(const std::string& path) {
 
 using Lock = std::shared_ptr<std::recursive_mutex>;
 
-// Counts a file as handled; with a path it also becomes the current file.
-void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* path) {
+// Counts a file as handled; with a path it also becomes the current file. A
+// threat's verdict is recorded only once its row and count are in.
+void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* path, bool threat = false) {
   std::lock_guard lock(counters);
   if (path) {
     std::lock_guard current(currentFileLock);
@@ -40,6 +41,7 @@ void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* 
   if (!job) return;
   ++job->scanned;
   job->fileHandled();
+  if (!threat) ++job->recorded;
 }
 
 // Deep is read once the cloud has answered: the lookup dispatches messages, and
@@ -80,7 +82,10 @@ void reportThreat(ScanJob* job, const std::string& path, const VerdictText& verd
   results.setCell(row, 5, "未处理");
   results.refresh();
   writeLogLine("发现" + fields[1] + "：" + path);
-  if (job) ++job->threatsFound;
+  if (job) {
+    ++job->threatsFound;
+    ++job->recorded;
+  }
   waitPumping(100, Milliseconds);
 }
 
@@ -110,9 +115,9 @@ void evaluateFile(const std::string& path) {
   verdict = learningVerdict(*learning, path, verdict, learnOn());
 
   std::lock_guard lock(*counters);
-  countFile(*counters, job.get(), &path);
-  if (classifyVerdict(verdict) == VerdictClass::Safe) return;
-  reportThreat(job.get(), path, verdict);
+  bool threat = classifyVerdict(verdict) != VerdictClass::Safe;
+  countFile(*counters, job.get(), &path, threat);
+  if (threat) reportThreat(job.get(), path, verdict);
 }
 
 }  // namespace korvale::app

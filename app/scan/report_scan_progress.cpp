@@ -13,6 +13,7 @@ namespace korvale::app {
 namespace {
 
 constexpr std::chrono::milliseconds kTick{1000};
+constexpr std::chrono::milliseconds kRecordStep{10};
 
 std::int64_t elapsedMilliseconds(const ScanJob& job) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.startTime)
@@ -68,7 +69,9 @@ void reportScanProgress(std::shared_ptr<ScanJob> job) {
     标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
     previous = scanned;
   }
-  if (!job->abandoned) showEnd(*job);
+  // The summary comes after the last threat's row and count, as the tick
+  // before it would have let them in.
+  if (job->waitForRecords(kRecordStep)) showEnd(*job);
 }
 
 }  // namespace korvale::app

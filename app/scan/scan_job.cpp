@@ -21,6 +21,12 @@ bool ScanJob::waitForTick(std::chrono::milliseconds tick) {
   return !abandoned;
 }
 
+bool ScanJob::waitForRecords(std::chrono::milliseconds step) {
+  std::unique_lock lock(wakeMutex);
+  while (!abandoned && recorded < scanned) statisticsWake.wait_for(lock, step);
+  return !abandoned;
+}
+
 // The flag or count that a waiter tests is written before the wake; taking the
 // mutex between the two makes sure the waiter either sees it before it sleeps
 // or is already asleep when the notification comes.

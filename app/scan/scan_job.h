@@ -23,6 +23,10 @@ struct ScanJob {
   std::atomic<std::int64_t> scanned{0};        // written under countersLock
   std::atomic<std::int64_t> threatsFound{0};   // written under countersLock
   std::atomic<std::int32_t> handledInBatch{0};
+  // Files whose verdict is wholly recorded: counted, and for a threat its row,
+  // log line and count added as well. A threat is counted as handled before
+  // that, so the summary waits for this to catch up with `scanned`.
+  std::atomic<std::int64_t> recorded{0};
   // What the dispatcher waits for, so that only the event it waits for wakes
   // it: the handled count that completes its batch (0 while it posts), and
   // whether it waits for the enumerator to queue a file.
@@ -51,6 +55,9 @@ struct ScanJob {
   // The statistics thread's wait for its next tick, cut short only by the end
   // of the dispatcher or of the job; false when the job was abandoned.
   bool waitForTick(std::chrono::milliseconds tick);
+  // The statistics thread's wait, in steps of at most `step`, until every
+  // counted file's verdict is recorded; false when the job was abandoned.
+  bool waitForRecords(std::chrono::milliseconds step);
 
   void wakeDispatcher();
   void wakeStatistics();
