@@ -128,6 +128,10 @@ void runModalOnGuiThread(std::function<void()> work) {
 void dispatchPendingMessages() {
   if (!isGuiThread()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Inside the handling of a posted event, Qt's default (GLib) event loop
+  // leaves the events posted before that one waiting until something new is
+  // posted; among them the repaint requests, which come last.
+  QCoreApplication::sendPostedEvents();
   drainPending();
 }
 
