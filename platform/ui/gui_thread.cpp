@@ -28,6 +28,7 @@ std::deque<std::function<void()>> pendingChanges;  // under stateMutex
 bool drainScheduled = false;                         // under stateMutex
 bool draining = false;                               // GUI thread only
 std::atomic<int> loopExitCode{0};
+std::atomic<bool> endOfRun{false};
 
 // Applies queued changes one at a time, taking each under the lock, so a change
 // queued while another is applied still comes after it. A nested call (a
@@ -74,6 +75,8 @@ std::mutex& stateMutex() {
 }
 
 void enqueueLocked(std::function<void()> change) { pendingChanges.push_back(std::move(change)); }
+
+void markEndOfRun() { endOfRun.store(true); }
 
 void flushOrSchedule() {
   if (isGuiThread()) {
@@ -160,10 +163,13 @@ int runMessageLoop() {
 }
 
 void endMessageLoop(int code) {
+  endOfRun.store(true);
   loopExitCode.store(code);
   QObject* target = dispatcher.load();
   if (!target) return;
   QMetaObject::invokeMethod(target, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
+
+bool endOfRunBegun() { return endOfRun.load(); }
 
 }  // namespace korvale::platform::ui

@@ -37,4 +37,8 @@ int runMessageLoop();
 // Ends the message loop (and every nested one) with `code`; any thread.
 void endMessageLoop(int code);
 
+// Whether the end of the run has begun: the window was closed (the run ends
+// with it) or endMessageLoop was called. Any thread; it never goes back.
+bool endOfRunBegun();
+
 }  // namespace korvale::platform::ui
