@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <atomic>
 #include <deque>
@@ -65,6 +67,16 @@ void chooseFont() {
   }
 }
 
+// The program speaks Chinese: Qt's own texts too (the buttons of message
+// boxes, the file dialog, the folder picker), from Qt's translations.
+void speakChinese() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
 }  // namespace
 
 namespace detail {
@@ -99,6 +111,7 @@ void startGui() {
   if (dispatcher.load()) return;
   if (!QApplication::instance()) new QApplication(argumentCount, arguments);  // lives for the whole run
   QApplication::setQuitOnLastWindowClosed(true);
+  speakChinese();
   chooseFont();
   QPixmap icon(64, 64);
   icon.fill(Qt::transparent);
