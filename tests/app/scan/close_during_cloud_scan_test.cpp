@@ -104,7 +104,7 @@ TEST(CloseDuringCloudScan, TheProgramEndsWithinASecondWithStatusZeroAndLooksNoth
   };
   for (const auto& c : cases) {
     test::ScratchFolder folder;
-    for (int i = 0; i < 5; ++i) test::writeFile(folder / ("f" + std::to_string(i)), "content " + std::to_string(i));
+    for (int i = 0; i < 30; ++i) test::writeFile(folder / ("f" + std::to_string(i)), "content " + std::to_string(i));
     Program program = startProgramProcess(folder.path());
     ASSERT_GT(program.pid, 0) << c.name;
     test::HttpServer service;  // its threads start after the fork
