@@ -62,8 +62,9 @@ void setWaitHandler(Request* request, std::function<bool()> handler);
 bool sendRequest(Request* request, std::string_view headers, std::string_view body);
 
 // Reads the next bytes of the reply body, at most `size`. True with
-// `*count` 0 at the end of the body; false when the exchange failed or
-// no byte came within the receive time-out.
+// `*count` 0 at the end of the body; false when the exchange failed, no byte
+// came within the receive time-out, the whole exchange's limit passed or the
+// wait handler ended the exchange.
 bool readReply(Request* request, void* buffer, std::size_t size, std::size_t* count);
 
 // The reply's status line and header lines, each ending in "\r\n", then an
