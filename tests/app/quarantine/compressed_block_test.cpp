@@ -73,6 +73,55 @@ TEST(CompressedBlock, OutputMayDifferFromTheStoredLengthUpToTwiceIt) {
   EXPECT_EQ(unpackCompressedBlock(packCompressedBlock(data) + "trailing bytes"), data);
 }
 
+// The data of a block fed to a PieceUnpacker `pieceSize` bytes at a time; "" when refused.
+std::string unpackInPieces(std::string_view block, std::size_t pieceSize) {
+  PieceUnpacker unpacker;
+  std::string data;
+  auto keep = [&data](std::string_view piece) {
+    data.append(piece);
+    return true;
+  };
+  for (std::size_t at = 0; at < block.size(); at += pieceSize)
+    if (!unpacker.feed(block.substr(at, pieceSize), keep)) return "";
+  return unpacker.complete() ? data : "";
+}
+
+// The quarantine list unpacks piece by piece what a restore unpacks whole: both
+// must accept and refuse the same blocks, the limit of twice the stored length
+// included, wherever the pieces happen to end.
+TEST(CompressedBlock, UnpackingInPiecesAgreesWithUnpackingWhole) {
+  const std::string data = test::randomBytes(3000, 9);
+  const std::string zeros(300000, '\0');
+  const std::string good = packCompressedBlock(data);
+  const std::string oneMore = data + "x", oneMoreZero = zeros + '\0';
+  std::string badChecksum = good;
+  badChecksum.back() ^= 1;
+  const struct {
+    const char* what;
+    std::string block;
+  } cases[] = {
+      {"random data", good},
+      {"compressible data", packCompressedBlock(zeros)},
+      {"shorter than the header", good.substr(0, 7)},
+      {"stored length 0", blockWithLength(data, 0)},
+      {"stored length 2^30", blockWithLength(data, 1u << 30)},
+      {"stream cut short", good.substr(0, good.size() - 5)},
+      {"no stream", good.substr(0, 8)},
+      {"bad checksum", badChecksum},
+      {"one byte over twice the stored length", blockWithLength(oneMore, 1500)},
+      {"exactly twice the stored length", blockWithLength(data, 1500)},
+      {"exactly twice, compressible", blockWithLength(zeros, 150000)},
+      {"one byte over twice, compressible", blockWithLength(oneMoreZero, 150000)},
+      {"fewer bytes than stored", blockWithLength(data, 100000)},
+      {"trailing bytes", good + "trailing bytes"},
+  };
+  for (const auto& c : cases) {
+    const std::string whole = unpackCompressedBlock(c.block);
+    for (std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.block.size() + 1})
+      EXPECT_TRUE(unpackInPieces(c.block, pieceSize) == whole) << c.what << ", pieces of " << pieceSize;
+  }
+}
+
 // An untouched, lazily mapped area: sizes beyond the format's fields without using the memory.
 struct HugeArea {
   explicit HugeArea(std::size_t size) : size(size) {
