@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/quarantine/content_md5.h"
+#include "app/quarantine/quarantine_page.h"
 #include "app/scan/drive_tree.h"
 #include "app/scan/result_menu.h"
 #include "app/scan/scan_page.h"
@@ -69,6 +70,8 @@ void connectHandlers() {
   按钮EX13->onClick(saveSettings);
   app::connectScanHandlers();
   app::connectResultHandlers();
+  app::connectQuarantinePageHandlers();
+  quarantineListRefresher = app::refreshQuarantineList;
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
