@@ -17,7 +17,6 @@
 #include "app/quarantine/quarantine_page.h"
 #include "app/quarantine/quarantine_record.h"
 #include "app/quarantine/quarantine_writer.h"
-#include "app/scan/scan_job.h"
 #include "app/shell/show_page.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
@@ -131,12 +130,7 @@ TEST_F(QuarantinePage, TheUsersWholeLoopFromAThreatFoundToItsRestore) {
   test::writeFile(threat, content);
   ASSERT_GT(call学习引擎(threat, LearnMalicious, 0), 0);
 
-  选择框EX1->setChecked(false);
-  选择框EX2->setChecked(true);
-  选择框EX3->setChecked(false);
-  ScanRoots = {scanned.path()};
-  startScanJob();
-  ASSERT_TRUE(test::waitForJobEnd());
+  ASSERT_TRUE(test::scanWithLearningOnly(scanned.path()));
   ASSERT_EQ(test::resultRows(), (Rows{{threat, "病毒文件", "Malware.Orvund.Generic", "100 %", "未处理"}}));
 
   auto* results = static_cast<QTreeWidget*>(超级列表框EX1->widget());
