@@ -46,8 +46,8 @@ struct WalkedFile {
 // cannot be opened or listed adds nothing.
 //
 // `onFile` is called for each file and returns false to end the walk;
-// `keepWalking`, when given, is asked before each folder is opened and ends
-// the walk when it answers false. Returns false when either ended it.
+// `keepWalking`, when given, is asked before each folder below the root is
+// opened and ends the walk when it answers false. Returns false when either ended it.
 bool walkFolderTree(const std::string& root, const std::function<bool(const WalkedFile&)>& onFile,
                     const std::function<bool()>& keepWalking = {});
 
