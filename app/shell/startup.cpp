@@ -16,6 +16,7 @@
 #include "app/shell/show_page.h"
 #include "app/core/worker_threads.h"
 #include "platform/file_io.h"
+#include "platform/folder_listing.h"
 #include "platform/library_lock.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
@@ -45,6 +46,12 @@ bool ensureFolders() {
     if (!platform::isDirectory(path) && !platform::ensureDirectory(path)) return false;
   }
   return true;
+}
+
+// A run that ended during a save leaves its half-written file beside the one
+// it replaced. No other copy runs now (it would hold the libraries in use).
+void sweepInterruptedWrites() {
+  for (const char* name : {"Def", "QZVirBin"}) platform::removeReplaceLeftovers(inRunDirectory(name));
 }
 
 // The program digests its own file itself, whole, not through the hash engine.
@@ -99,6 +106,7 @@ bool onMainWindowCreated() {
     endProgram(0);
     return false;
   }
+  sweepInterruptedWrites();
   call学习初始化();
   app::rebuildDriveTree();
   app::createProgressRing(*pageBox(Page::查杀病毒));
