@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,8 +80,15 @@ constexpr std::string_view LeftoverMark = ".tmp-";
 constexpr std::size_t LeftoverLetters = 6;
 constexpr std::string_view LeftoverAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// "<name>.tmp-" and six random letters or digits, the name cut short where
+// the whole would pass the file system's limit of 255 bytes.
 std::string besideName(const std::string& path) {
-  std::string name = path + std::string(LeftoverMark);
+  constexpr std::size_t NameLimit = 255;
+  constexpr std::size_t Added = LeftoverMark.size() + LeftoverLetters;
+  std::string::size_type slash = path.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Added));
+  name += LeftoverMark;
   for (std::size_t i = 0; i < LeftoverLetters; ++i)
     name += LeftoverAlphabet[arc4random_uniform(static_cast<std::uint32_t>(LeftoverAlphabet.size()))];
   return name;
@@ -134,26 +142,25 @@ bool mayReplace(const std::string& file) {
   return errno == ENOENT;
 }
 
-// Reads from the file's position to its end. `reserve(capacity, keep)` makes
-// room for `capacity` bytes, keeping the first `keep`, and answers where they
-// start (null when there is no memory). Answers how many bytes were read.
+// Reads from the file's position to its end: until a read gives nothing, for
+// a short read need not be the end. `reserve(capacity, keep)` makes room for
+// `capacity` bytes, keeping the first `keep`, and answers where they start
+// (null when there is no memory). Answers how many bytes were read.
 std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(std::size_t, std::size_t)>& reserve) {
   // One byte more than the size the file reports, so that a file of just that
-  // size is seen to end in the first read.
+  // size needs no larger buffer to be seen to end.
   std::int64_t hint = file.size();
   if (hint < 0) return std::nullopt;
   std::size_t capacity = hint > 0 ? static_cast<std::size_t>(hint) + 1 : 4096;
   std::size_t filled = 0;
-  for (;;) {
-    char* data = reserve(capacity, filled);
-    if (!data) return std::nullopt;
-    std::size_t wanted = capacity - filled;
-    std::size_t got = file.read(data + filled, wanted);
+  char* data = reserve(capacity, 0);
+  while (data) {
+    std::size_t got = file.read(data + filled, capacity - filled);
+    if (got == 0) break;
     filled += got;
-    if (got < wanted) break;
-    capacity *= 2;
+    if (filled == capacity) data = reserve(capacity *= 2, filled);
   }
-  if (file.failed()) return std::nullopt;
+  if (!data || file.failed()) return std::nullopt;
   return filled;
 }
 

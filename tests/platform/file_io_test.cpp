@@ -26,6 +26,14 @@ TEST(FileIo, OnlyRegularFilesOpenAndNothingBlocks) {
 
 TEST(FileIo, ReplaceKeepsNoTemporaryAndExclusiveCreateNeverReplaces) {
   test::ScratchFolder folder;
+  // A name as long as a name may be still leaves room for the file written beside it.
+  std::string longest = folder / std::string(255, 'n');
+  ASSERT_TRUE(replaceFile(longest, "long"));
+  ASSERT_TRUE(replaceFile(longest, "longer"));
+  EXPECT_EQ(test::readFile(longest), "longer");
+  EXPECT_TRUE(createFileExclusive(folder / std::string(254, 'm'), ""));
+  std::filesystem::remove(longest);
+  std::filesystem::remove(folder / std::string(254, 'm'));
   std::string target = folder / "t";
   ASSERT_TRUE(replaceFile(target, "one"));
   ASSERT_TRUE(replaceFile(target, "two"));
