@@ -63,11 +63,12 @@ void syncFolder(const std::string& path) {
   }
 }
 
-// The new file takes over the permissions and owner of the file it replaces,
-// as writing into that file would have kept them; only root may give a file away.
+// The new file takes over the permissions and owner of the regular file it
+// replaces, as writing into that file would have kept them; only root may give
+// a file away. A link it replaces leaves it a new file.
 void keepAttributesOf(const std::string& path, int fd) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
   fchmod(fd, st.st_mode & 07777);
 }
@@ -140,6 +141,18 @@ std::optional<std::string> namedFile(std::string path) {
 bool mayReplace(const std::string& file) {
   if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return true;
   return errno == ENOENT;
+}
+
+// Writes the data beside `path` and renames it into place in one step.
+bool putInPlace(const std::string& path, std::string_view data) {
+  std::optional<std::string> temp = writeBeside(path, data);
+  if (!temp) return false;
+  if (rename(temp->c_str(), path.c_str()) != 0) {
+    unlink(temp->c_str());
+    return false;
+  }
+  syncFolder(path);
+  return true;
 }
 
 // Reads from the file's position to its end: until a read gives nothing, for
@@ -250,14 +263,7 @@ std::optional<FileContent> loadWholeFile(const std::string& path) {
 bool replaceFile(const std::string& path, std::string_view data) {
   std::optional<std::string> file = namedFile(path);
   if (!file || !mayReplace(*file)) return false;
-  std::optional<std::string> temp = writeBeside(*file, data);
-  if (!temp) return false;
-  if (rename(temp->c_str(), file->c_str()) != 0) {
-    unlink(temp->c_str());
-    return false;
-  }
-  syncFolder(*file);
-  return true;
+  return putInPlace(*file, data);
 }
 
 bool createFileExclusive(const std::string& path, std::string_view data) {
@@ -268,6 +274,13 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
   unlink(temp->c_str());
   if (placed) syncFolder(path);
   return placed;
+}
+
+bool placeFile(const std::string& path, std::string_view data) {
+  // A link there is replaced itself: only a regular file asks for the right to write.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(path)) return false;
+  return putInPlace(path, data);
 }
 
 bool isReplaceLeftover(std::string_view name) {

@@ -76,8 +76,17 @@ bool replaceFile(const std::string& path, std::string_view data);
 // as a link).
 bool createFileExclusive(const std::string& path, std::string_view data);
 
-// Whether a file name is that of a file replaceFile was still writing beside
-// its target when the program ended ("<name>.tmp-" and six letters or digits).
+// Puts a file of `data` at `path` as replaceFile does (written beside, flushed,
+// then moved into place in one step), but treats `path` as a name: a symbolic
+// link there is itself replaced, never written through. An existing file that
+// the user may not write is refused, as writing into it would be; one that may
+// keeps its permissions. A new file gets the usual mode, 0666 less the umask.
+// The folder must exist.
+bool placeFile(const std::string& path, std::string_view data);
+
+// Whether a file name is that of a file replaceFile or placeFile was still
+// writing beside its target when the program ended ("<name>.tmp-" and six
+// letters or digits).
 bool isReplaceLeftover(std::string_view name);
 
 bool isDirectory(const std::string& path);

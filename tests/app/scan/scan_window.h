@@ -21,6 +21,9 @@ bool ensureAScanJobRan(const std::string& emptyRoot);
 // Handles every event posted so far (a file handed to the verdict, for one),
 // keeping on dispatching until they have all arrived; false after `limit`.
 bool handlePostedEvents(std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Scans `root` as the user would with only the learning engine on (Cloud and
+// Deep off) and waits for the job's end; false when it never ended.
+bool scanWithLearningOnly(const std::string& root);
 // Waits until the running job has given the start controls back.
 bool waitForJobEnd(std::chrono::milliseconds limit = std::chrono::seconds(60));
 // The lines of the log box, newest first, without the empty first line.
