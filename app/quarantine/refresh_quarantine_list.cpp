@@ -56,6 +56,14 @@ void showListedFiles(std::vector<ListedFile>& files) {
 void refreshQuarantineList() {
   int idle = 1;
   if (!quarantineListIdle.compare_exchange_strong(idle, 0)) return;
+  // However the walk ends (without memory, for one), unless the GUI thread
+  // takes the rows, a later request may refresh again.
+  struct IdleAgain {
+    bool handedOver = false;
+    ~IdleAgain() {
+      if (!handedOver) quarantineListIdle = 1;
+    }
+  } idleAgain;
   const std::string folder = platform::programFolder() + "/QZVirBin";
   std::vector<ListedFile> files;
   for (const platform::FolderEntry& entry : platform::listFolder(folder)) {
@@ -63,14 +71,12 @@ void refreshQuarantineList() {
     if (entry.kind == platform::FolderEntry::Folder || !isQuarantineFileName(entry.name)) continue;
     if (std::optional<ListedFile> file = listedFile(folder + "/" + entry.name)) files.push_back(std::move(*file));
   }
-  if (abandoned) {
-    quarantineListIdle = 1;
-    return;
-  }
+  if (abandoned) return;
   platform::ui::runOnGuiThread([files = std::move(files)]() mutable {
     showListedFiles(files);
     quarantineListIdle = 1;
   });
+  idleAgain.handedOver = true;
 }
 
 void abandonQuarantineListRefresh() { abandoned = true; }
