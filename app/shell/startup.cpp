@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/definitions/tools_page.h"
 #include "app/quarantine/content_md5.h"
 #include "app/scan/drive_tree.h"
 #include "app/scan/scan_page.h"
@@ -67,6 +68,7 @@ void connectHandlers() {
   按钮EX9->onClick([] { showPage(Page::安全工具); });
   按钮EX13->onClick(saveSettings);
   app::connectScanHandlers();
+  app::connectToolHandlers();
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
