@@ -1,10 +1,20 @@
 #include "platform/ui/file_dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include <future>
 
+#include "platform/known_folders.h"
 #include "platform/ui/control_state.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
@@ -26,6 +36,59 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
+// The folder of the item selected in the tree (a file's own folder), or "".
+QString selectedFolder(const QFileSystemModel& model, const QModelIndex& current) {
+  if (!current.isValid()) return QString();
+  return model.isDir(current) ? model.filePath(current) : model.filePath(current.parent());
+}
+
+// A tree of every file and folder from "/" with the desktop folder selected at
+// first, and an edit field that shows the selected item's path and takes a
+// typed one: folders and files alike can be chosen, and a typed path is taken
+// as it stands, whether it names anything or not (a relative one within the
+// selected folder). QFileDialog cannot choose both: it opens a chosen folder
+// instead of returning it, or refuses files.
+std::string pickFileOrFolder(const std::string& prompt) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(detail::toQt(prompt));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(detail::toQt(prompt)));
+  auto* model = new QFileSystemModel(&dialog);
+  model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  model->setRootPath(QStringLiteral("/"));
+  auto* tree = new QTreeView;
+  tree->setModel(model);
+  for (int column = 1; column < model->columnCount(); ++column) tree->hideColumn(column);
+  tree->setHeaderHidden(true);
+  layout->addWidget(tree);
+  auto* edit = new QLineEdit;
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(edit, &QLineEdit::textChanged, buttons, [buttons](const QString& text) {
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty());
+  });
+  QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, edit,
+                   [edit, model](const QModelIndex& current) { edit->setText(model->filePath(current)); });
+  std::string start = desktopFolder();
+  QModelIndex startIndex = model->index(detail::toQt(start.empty() ? std::string("/") : start));
+  if (startIndex.isValid()) {
+    tree->setCurrentIndex(startIndex);
+    tree->scrollTo(startIndex);
+  }
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(!edit->text().isEmpty());
+  dialog.resize(420, 480);
+  if (dialog.exec() != QDialog::Accepted || edit->text().isEmpty()) return std::string();
+  QString typed = edit->text();
+  if (QDir::isRelativePath(typed)) {
+    QString folder = selectedFolder(*model, tree->currentIndex());
+    typed = QDir(folder.isEmpty() ? QStringLiteral("/") : folder).filePath(typed);
+  }
+  return withoutTrailingSlash(detail::fromQt(typed));
+}
+
 }  // namespace
 
 std::string chooseFileToOpen(const std::string& title, const std::string& filterText, const std::string& pattern) {
@@ -39,17 +102,12 @@ std::string chooseFileToOpen(const std::string& title, const std::string& filter
 std::string pickFolder(const std::string& prompt, bool filesToo) {
   if (auto answer = detail::pathFor({"pick folder", prompt, "", 0, filesToo ? "files too" : ""})) return *answer;
   return onGuiThread([=] {
+    if (filesToo) return pickFileOrFolder(prompt);
     QFileDialog dialog(QApplication::activeWindow(), detail::toQt(prompt));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (filesToo) {
-      // Folders and files alike: the typed or selected name is taken as it stands.
-      dialog.setFileMode(QFileDialog::AnyFile);
-      dialog.setLabelText(QFileDialog::Accept, QObject::tr("Choose"));
-    } else {
-      dialog.setFileMode(QFileDialog::Directory);
-      dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    }
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
     return withoutTrailingSlash(detail::fromQt(dialog.selectedFiles().first()));
   });
