@@ -1,8 +1,10 @@
 // Speed of "黑文件学习" over a folder of synthetic learnable files, offscreen,
 // against the reference of the walk's own pauses in the same run: the same
 // number of waitPumping(10 ms) calls and nothing else. Interleaved pairs, once
-// with empty stores and once with 100,000 windows in every store. It works in
-// its own folder ("Def" there is emptied); run it from a release build.
+// with empty stores and once with 100,000 windows in every store. What the
+// time beyond the pauses is made of shows beside it: the same engine calls
+// made one after the other, without the walk. It works in its own folder
+// ("Def" there is emptied); run it from a release build.
 //   learning_walk_bench [files] [pairs]
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "app/core/wait_pumping.h"
 #include "app/definitions/learning_commands.h"
 #include "app/shell/startup.h"
+#include "common/texts.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/run_directory.h"
@@ -85,6 +88,12 @@ double timeWalk(const std::string& folder) {
   return secondsSince(start);
 }
 
+double timeEngineCalls(const std::string& folder, int count) {
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) call学习引擎(folder + "/f" + std::to_string(i) + ".exe", LearnMalicious, 0);
+  return secondsSince(start);
+}
+
 double timePauses(int count) {
   Clock::time_point start = Clock::now();
   for (int i = 0; i < count; ++i) waitPumping(10, Milliseconds);
@@ -101,20 +110,25 @@ Spread spreadOf(std::vector<double> values) {
 }
 
 void measure(const char* name, bool fullStores, const std::string& folder, int files, int pairs) {
-  std::vector<double> ratios, beyondMs, filesPerSecond;
+  std::vector<double> ratios, beyondMs, filesPerSecond, engineMs;
   for (int pair = 0; pair < pairs; ++pair) {
     setStores(fullStores);
     double walk = timeWalk(folder);
     double pauses = timePauses(files);
+    setStores(fullStores);
+    double engine = timeEngineCalls(folder, files);
     ratios.push_back(walk / pauses);
     beyondMs.push_back((walk - pauses) * 1000.0 / files);
     filesPerSecond.push_back(files / walk);
+    engineMs.push_back(engine * 1000.0 / files);
   }
-  Spread ratio = spreadOf(ratios), beyond = spreadOf(beyondMs), rate = spreadOf(filesPerSecond);
+  Spread ratio = spreadOf(ratios), beyond = spreadOf(beyondMs), rate = spreadOf(filesPerSecond),
+         alone = spreadOf(engineMs);
   std::printf("%-12s files/s %6.1f %6.1f %6.1f | ms per file beyond the pause %7.2f %7.2f %7.2f | "
-              "walk/pauses %5.2f %5.2f %5.2f   (min median max of %d pairs)\n",
+              "walk/pauses %5.2f %5.2f %5.2f | of which the engine call alone %7.2f %7.2f %7.2f ms"
+              "   (min median max of %d pairs)\n",
               name, rate.min, rate.median, rate.max, beyond.min, beyond.median, beyond.max, ratio.min, ratio.median,
-              ratio.max, pairs);
+              ratio.max, alone.min, alone.median, alone.max, pairs);
   std::fflush(stdout);
 }
 
