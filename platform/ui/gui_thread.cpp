@@ -82,11 +82,12 @@ void flushOrSchedule() {
   }
   QObject* target = dispatcher.load();
   if (!target) return;  // no GUI yet: the next change on the GUI thread applies it
-  {
-    std::lock_guard lock(stateMutex());
-    if (drainScheduled || pendingChanges.empty()) return;
-    drainScheduled = true;
-  }
+  std::lock_guard lock(stateMutex());
+  if (drainScheduled || pendingChanges.empty()) return;
+  drainScheduled = true;
+  // Posted under the lock, which the drain takes too: what the post allocates
+  // here, and the GUI thread frees after the drain, is then ordered by a lock
+  // that the thread checkers see (Qt's own event queue lock they do not).
   QMetaObject::invokeMethod(target, [] { drainPending(); }, Qt::QueuedConnection);
 }
 
