@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/definitions/tools_page.h"
 #include "app/quarantine/content_md5.h"
 #include "app/quarantine/quarantine_page.h"
 #include "app/scan/drive_tree.h"
@@ -79,6 +80,7 @@ void connectHandlers() {
   app::connectResultHandlers();
   app::connectQuarantinePageHandlers();
   quarantineListRefresher = app::refreshQuarantineList;
+  app::connectToolHandlers();
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
