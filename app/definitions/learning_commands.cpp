@@ -5,9 +5,9 @@
 #include "app/core/late_bound_imports.h"
 #include "app/core/main_window.h"
 #include "app/core/wait_pumping.h"
-#include "app/definitions/learning_walk.h"
 #include "common/texts.h"
 #include "platform/file_io.h"
+#include "platform/folder_walk.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_box.h"
 
@@ -31,19 +31,24 @@ void setBusy(bool busy) {
   标签EX19->setVisible(busy);
 }
 
-void learnFile(const LearnCommand& command, const std::string& path) {
+// The label shows the full path; the engine gets one it can open, which for a
+// file deeper than the system's path limit goes through the walk's folder handle.
+void learnFile(const LearnCommand& command, const std::string& path, const std::string& openablePath) {
   标签EX19->setCaption(command.labelPrefix + path);
-  call学习引擎(path, command.mode, command.flag);
+  call学习引擎(openablePath, command.mode, command.flag);
 }
 
 // False when the walk was ended because the window closed.
 bool learnFolder(const LearnCommand& command, const std::string& folder) {
   walkToEnd = false;
-  walkFiles(folder, [&](const std::string& path) {
-    learnFile(command, path);
-    waitPumping(10, Milliseconds);
-    return !walkToEnd;
-  });
+  platform::walkFolderTree(
+      folder,
+      [&](const platform::WalkedFile& file) {
+        learnFile(command, file.path, file.openablePath);
+        waitPumping(10, Milliseconds);
+        return !walkToEnd;
+      },
+      [] { return !walkToEnd; });
   return !walkToEnd;
 }
 
@@ -59,7 +64,7 @@ void learnFromFolder(const LearnCommand& command) {
   setBusy(true);
   bool finished = true;
   if (platform::isDirectory(path)) finished = learnFolder(command, path);
-  else learnFile(command, path);
+  else learnFile(command, path, path);
   setBusy(false);
   // After a close the program is ending: no box.
   if (finished) platform::ui::messageBox(command.successText, platform::ui::InformationStyle, command.boxTitle);
