@@ -14,6 +14,7 @@
 #include "app/core/program_state.h"
 #include "app/shell/settings.h"
 #include "app/shell/show_page.h"
+#include "app/update/update_page.h"
 #include "app/core/worker_threads.h"
 #include "platform/file_io.h"
 #include "platform/library_lock.h"
@@ -67,6 +68,8 @@ void connectHandlers() {
   按钮EX9->onClick([] { showPage(Page::安全工具); });
   按钮EX13->onClick(saveSettings);
   app::connectScanHandlers();
+  app::connectUpdateHandlers(endProgram);
+  updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
