@@ -74,6 +74,19 @@ std::string entryName(unzFile zip, const unz_file_info64& info) {
   return name;
 }
 
+// The moment a local clock reading names. Not mktime: it reads the time zone
+// again at every call, freeing and copying its name, while localtime_r keeps
+// what was read once; the offset is asked again at the moment first found, in
+// case a change of summer time lies between.
+std::time_t fromLocalTime(std::tm local) {
+  std::time_t asIfUtc = timegm(&local);
+  std::tm there{};
+  if (!localtime_r(&asIfUtc, &there)) return asIfUtc;
+  std::time_t moment = asIfUtc - there.tm_gmtoff;
+  if (!localtime_r(&moment, &there)) return moment;
+  return asIfUtc - there.tm_gmtoff;
+}
+
 timespec entryTime(const tm_unz& date) {
   std::tm local{};
   local.tm_sec = static_cast<int>(date.tm_sec);
@@ -82,8 +95,7 @@ timespec entryTime(const tm_unz& date) {
   local.tm_mday = static_cast<int>(date.tm_mday);
   local.tm_mon = static_cast<int>(date.tm_mon);
   local.tm_year = static_cast<int>(date.tm_year) - 1900;
-  local.tm_isdst = -1;
-  return timespec{std::mktime(&local), 0};
+  return timespec{fromLocalTime(local), 0};
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {

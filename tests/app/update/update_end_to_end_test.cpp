@@ -27,13 +27,10 @@
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
+#include "tests/support/qt_sanitizer_options.h"
 #include "tests/support/zip_writer.h"
 
 extern char** environ;
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
-}
 
 namespace korvale {
 namespace {

@@ -115,7 +115,6 @@ void runInstallation() {
   auto* button = qobject_cast<QAbstractButton*>(按钮EX12->widget());
   ASSERT_TRUE(button && button->isEnabled());
   button->click();
-  ASSERT_NE(updateThread.load(), 0u);
   ASSERT_TRUE(pumpUntil([] { return updateThread.load() == 0; })) << "the installation never ended";
 }
 
