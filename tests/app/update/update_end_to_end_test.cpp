@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
+#include "tests/app/update/page_steps.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
@@ -41,17 +42,6 @@ constexpr auto Patience = std::chrono::seconds(60);
 
 // ---- The old program, in its own process ----
 
-// Keeps dispatching window messages until `done` holds; false after Patience.
-bool pumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + Patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::ui::pumpFor(std::chrono::milliseconds(5));
-  }
-  platform::ui::dispatchPendingMessages();
-  return true;
-}
-
 // Shows the update page as the user would, and when the check ends either
 // clicks "开始更新" (role "install") or writes the status line to the file
 // that StatusVariable names and closes the window (role "check").
@@ -59,7 +49,7 @@ int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
   QTimer::singleShot(0, [role] {
     showPage(Page::检查更新);
-    bool ended = pumpUntil([] { return updateThread.load() == 0; });
+    bool ended = test::waitForUpdateRoutine();
     if (role == "check" || !ended || 按钮EX12->disabled()) {
       test::writeFile(std::getenv(StatusVariable), 标签EX14->caption());
       窗口EX1->close();

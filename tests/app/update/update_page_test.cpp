@@ -18,6 +18,7 @@
 #include "platform/run_directory.h"
 #include "platform/text_encoding.h"
 #include "platform/ui/gui_thread.h"
+#include "tests/app/update/page_steps.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
@@ -77,16 +78,6 @@ class UpdateWindow : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const window = ::testing::AddGlobalTestEnvironment(new UpdateWindow);
 
-bool pumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::ui::pumpFor(std::chrono::milliseconds(5));
-  }
-  platform::ui::dispatchPendingMessages();
-  return true;
-}
-
 void servePage(const std::string& page) {
   http->replyWith([page](const std::string&) {
     std::lock_guard lock(snapshotMutex);
@@ -106,7 +97,7 @@ void offerDescription(const std::optional<std::string>& description) {
 void runCheck() {
   progressShown.clear();
   showPage(Page::检查更新);
-  ASSERT_TRUE(pumpUntil([] { return updateThread.load() == 0; })) << "the check never ended";
+  ASSERT_TRUE(test::waitForUpdateRoutine()) << "the check never ended";
 }
 
 // Clicks "开始更新" and waits for the installation to fail.
@@ -115,7 +106,7 @@ void runInstallation() {
   auto* button = qobject_cast<QAbstractButton*>(按钮EX12->widget());
   ASSERT_TRUE(button && button->isEnabled());
   button->click();
-  ASSERT_TRUE(pumpUntil([] { return updateThread.load() == 0; })) << "the installation never ended";
+  ASSERT_TRUE(test::waitForUpdateRoutine()) << "the installation never ended";
 }
 
 std::string newVersionDescription(const std::string& archiveName = "tw.zip") {
@@ -195,6 +186,18 @@ TEST(UpdateCheck, AServerThatClosesWithoutAnAnswerFailsTheCheck) {
   runCheck();
   EXPECT_EQ(标签EX14->caption(), "更新检查失败");
   EXPECT_EQ(progressShown, NoLogin);
+}
+
+// The page is what the reply carries, whatever its status, with or without a length.
+TEST(UpdateCheck, AnErrorPageOrAPageOfNoAnnouncedLengthIsReadLikeAnyOther) {
+  offerDescription("[Version]\r\nMain=5.6\r\n");
+  for (const std::string& reply :
+       {"HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(GoodPage.size()) + "\r\n\r\n" + GoodPage,
+        "HTTP/1.0 200 OK\r\n\r\n" + GoodPage}) {
+    http->reply(reply);
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), "当前已是最新") << reply;
+  }
 }
 
 // The request the page read makes, and the FTP commands of two checks in a row.
@@ -299,7 +302,7 @@ TEST(UpdateInstallation, ASecondClickWhileAnInstallationRunsIsIgnored) {
   std::uint64_t first = updateThread.load();
   button->click();
   EXPECT_EQ(updateThread.load(), first);
-  ASSERT_TRUE(pumpUntil([] { return updateThread.load() == 0; }));
+  ASSERT_TRUE(test::waitForUpdateRoutine());
   EXPECT_EQ(标签EX14->caption(), "更新下载失败");
   EXPECT_EQ(fetchesOf("missing.zip"), 1);
 }
