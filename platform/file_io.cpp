@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -179,6 +182,51 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
   unlink(temp->c_str());
   if (placed) syncFolder(path);
   return placed;
+}
+
+namespace {
+
+// A fresh file beside `path` for placeFile, made with the usual mode (0666 less
+// the umask) under a name that fits the file system's limit on name length.
+int createBeside(const std::string& path, std::string& name) {
+  constexpr std::size_t NameLimit = 255, Suffix = 11;  // ".tmp-XXXXXX"
+  std::string::size_type slash = path.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string stem = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Suffix));
+  static std::atomic<std::uint32_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint32_t mixed = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ (counter++ * 40503u) ^
+                          static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06x", mixed & 0xFFFFFFu);
+    name = stem + ".tmp-" + suffix;
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool placeFile(const std::string& path, std::string_view data) {
+  struct stat st {};
+  bool existing = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing && access(path.c_str(), W_OK) != 0) return false;
+  std::string temp;
+  int fd = createBeside(path, temp);
+  if (fd < 0) return false;
+  if (existing) {
+    [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
+    fchmod(fd, st.st_mode & 07777);
+  }
+  bool ok = writeAll(fd, data) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  syncFolder(path);
+  return true;
 }
 
 bool isDirectory(const std::string& path) {

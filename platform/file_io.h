@@ -67,6 +67,14 @@ bool replaceFile(const std::string& path, std::string_view data);
 // As replaceFile, but never replaces: false when `path` already exists.
 bool createFileExclusive(const std::string& path, std::string_view data);
 
+// Puts a file of `data` at `path` as replaceFile does (written beside, flushed,
+// then moved into place in one step), but treats `path` as a name: a symbolic
+// link there is itself replaced, never written through. An existing file that
+// the user may not write is refused, as writing into it would be; one that may
+// keeps its permissions. A new file gets the usual mode, 0666 less the umask.
+// The folder must exist.
+bool placeFile(const std::string& path, std::string_view data);
+
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool pathExists(const std::string& path);

@@ -19,6 +19,7 @@ bool waitForBatch(ScanJob& job, std::int32_t posted) {
 }  // namespace
 
 void dispatchFiles(std::shared_ptr<ScanJob> job) {
+  ThreadEnd end(*job, job->dispatcherRunning);
   std::int32_t posted = 0;  // files posted in the current batch
   std::int64_t taken = 0;   // paths taken from the queue
   for (;;) {
@@ -49,8 +50,6 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
     }
   }
   if (posted != 0) waitForBatch(*job, posted);
-  job->dispatcherRunning = false;
-  job->notify();
 }
 
 }  // namespace korvale::app

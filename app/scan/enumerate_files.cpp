@@ -49,14 +49,13 @@ bool walkRoot(ScanJob& job, const std::string& root, std::unordered_set<std::str
 }  // namespace
 
 void enumerateFiles(std::shared_ptr<ScanJob> job) {
+  ThreadEnd end(*job, job->enumeratorRunning);
   std::unordered_set<std::string> seenPaths;
   for (const std::string& root : job->roots) {
     // An empty root comes from a folder the system cannot tell; it names nothing.
     if (root.empty()) continue;
     if (!walkRoot(*job, root, seenPaths)) break;
   }
-  job->enumeratorRunning = false;
-  job->notify();
 }
 
 }  // namespace korvale::app

@@ -51,6 +51,24 @@ struct ScanJob {
   std::condition_variable wake;
 };
 
+// Held by the enumerator and the dispatcher for their whole routine: however
+// the routine leaves (an exception included), its running flag is cleared and
+// the job's waits are woken, so no other thread waits for it for ever.
+class ThreadEnd {
+ public:
+  ThreadEnd(ScanJob& job, std::atomic<bool>& running) : job_(job), running_(running) {}
+  ThreadEnd(const ThreadEnd&) = delete;
+  ThreadEnd& operator=(const ThreadEnd&) = delete;
+  ~ThreadEnd() {
+    running_ = false;
+    job_.notify();
+  }
+
+ private:
+  ScanJob& job_;
+  std::atomic<bool>& running_;
+};
+
 // The running or last job (GUI thread), or null before the first one.
 std::shared_ptr<ScanJob> currentScanJob();
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/quarantine/content_md5.h"
+#include "app/quarantine/quarantine_page.h"
 #include "app/scan/drive_tree.h"
+#include "app/scan/result_menu.h"
 #include "app/scan/scan_page.h"
 #include "app/shell/engine_images.h"
 #include "app/core/late_bound_imports.h"
@@ -68,6 +70,9 @@ void connectHandlers() {
   按钮EX9->onClick([] { showPage(Page::安全工具); });
   按钮EX13->onClick(saveSettings);
   app::connectScanHandlers();
+  app::connectResultHandlers();
+  app::connectQuarantinePageHandlers();
+  quarantineListRefresher = app::refreshQuarantineList;
   app::connectUpdateHandlers(endProgram);
   updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
@@ -115,7 +120,7 @@ bool onMainWindowCreated() {
   insertColumns(*超级列表框EX1, {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80}, {"处理结果", 80}});
   insertColumns(*超级列表框EX2,
                 {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"MD5", 100}, {"处理时间", 100}, {"文件大小", 80}});
-  // The result handling gives the menu its callback here (item 1 to 4).
+  resultMenu->setCallback(app::applyResultAction);
   for (const char* item : {"解决误报", "隔离", "删除", "忽略"}) resultMenu->addItem(item);
   标签EX15->setCaption("当前版本：5.6  更新日期：2014/08/22");
   标签EX13->setCaption("感谢使用本软件\r\n\r\nkorvale 杀毒  5.6  更新日期：2014/08/22");

@@ -38,6 +38,8 @@ class MainWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     if (auto held = state_.lock(); held && !held->closed) {
       held->closed = true;
+      // Before the handler: whatever waits for an outside party meanwhile gives up.
+      detail::markEndOfRun();
       if (held->closeHandler) held->closeHandler();
     }
     event->accept();

@@ -50,6 +50,15 @@ bool ensureAScanJobRan(const std::string& emptyRoot) {
   return waitForJobEnd();
 }
 
+bool scanWithLearningOnly(const std::string& root) {
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(true);
+  选择框EX3->setChecked(false);
+  ScanRoots = {root};
+  app::startScanJob();
+  return waitForJobEnd();
+}
+
 bool waitForJobEnd(std::chrono::milliseconds limit) {
   return pumpUntil([] { return !按钮EX3->disabled() && 按钮EX2->disabled(); }, limit);
 }

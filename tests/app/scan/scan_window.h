@@ -18,6 +18,9 @@ bool ensureAScanJobRan(const std::string& emptyRoot);
 
 // Keeps dispatching window messages until `done` holds; false after `limit`.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+// Scans `root` as the user would with only the learning engine on (Cloud and
+// Deep off) and waits for the job's end; false when it never ended.
+bool scanWithLearningOnly(const std::string& root);
 // Waits until the running job has given the start controls back.
 bool waitForJobEnd(std::chrono::milliseconds limit = std::chrono::seconds(60));
 // The lines of the log box, newest first, without the empty first line.
