@@ -43,7 +43,7 @@ bool unpackNewProgram() {
 
 bool startUpdateScript() {
   std::optional<std::string> folder = updateFolder();
-  if (!folder) return false;
+  if (!folder || updateStopped) return false;
   std::string programFile = platform::programFile();
   std::string programName = programFile.substr(programFile.rfind('/') + 1);
   std::string script = *folder + "/update.bat";

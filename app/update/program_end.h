@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace korvale::app {
@@ -7,5 +8,10 @@ namespace korvale::app {
 // How the installer ends the program once the update script runs: given by
 // the start-up through connectUpdateHandlers.
 extern std::function<void(int code)> endTheProgram;
+
+// Set when the window closes: an installation that has not started its
+// script by then leaves the program file alone, so a program the user has
+// closed is not started again.
+extern std::atomic<bool> updateStopped;
 
 }  // namespace korvale::app

@@ -10,6 +10,7 @@
 namespace korvale::app {
 
 std::function<void(int)> endTheProgram;
+std::atomic<bool> updateStopped{false};
 
 namespace {
 
@@ -28,7 +29,10 @@ void connectUpdateHandlers(std::function<void(int)> endProgram) {
   endTheProgram = std::move(endProgram);
   loadUpdateServer();
   按钮EX12->onClick(onStartUpdateClicked);
-  onWorkerStopRequest(platform::abortTransfers);
+  onWorkerStopRequest([] {
+    updateStopped = true;
+    platform::abortTransfers();
+  });
 }
 
 }  // namespace korvale::app
