@@ -162,7 +162,13 @@ TEST(UpdateCheck, OutcomesShowInTheStatusLineTheListAndTheButton) {
       {"a refused login", "Service:upd:127.0.0.1:wrong:1", "[Version]\r\nMain=5.7\r\n", "更新检查失败", {}, false,
        NoLogin},
       {"a missing description file", GoodPage, std::nullopt, "更新检查失败", {}, false, NoDescription},
+      // Text from the page never adds to the commands or the address it travels in.
+      {"a password holding a line break", "Service:upd:127.0.0.1:secret\r\nNOOP:1", "[Version]\r\nMain=5.6\r\n",
+       "更新检查失败", {}, false, NoLogin},
+      {"a host holding a path", "Service:upd:127.0.0.1/x:secret:1", "[Version]\r\nMain=5.6\r\n", "更新检查失败", {},
+       false, NoLogin},
   };
+  ftp->clearCommands();
   for (const auto& c : cases) {
     编辑框EX1->setCaption("更新内容：\r\n");
     servePage(c.page);
@@ -179,6 +185,7 @@ TEST(UpdateCheck, OutcomesShowInTheStatusLineTheListAndTheButton) {
     EXPECT_EQ(atPageRequest->progress, 10) << c.what;
     atPageRequest.reset();
   }
+  EXPECT_EQ(countOf(ftp->commands(), "NOOP"), 0);
 }
 
 TEST(UpdateCheck, AServerThatClosesWithoutAnAnswerFailsTheCheck) {
