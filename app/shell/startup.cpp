@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/definitions/tools_page.h"
 #include "app/quarantine/content_md5.h"
 #include "app/quarantine/quarantine_page.h"
 #include "app/scan/drive_tree.h"
@@ -19,6 +20,7 @@
 #include "app/update/update_page.h"
 #include "app/core/worker_threads.h"
 #include "platform/file_io.h"
+#include "platform/folder_listing.h"
 #include "platform/library_lock.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
@@ -50,6 +52,12 @@ bool ensureFolders() {
   return true;
 }
 
+// A run that ended during a save leaves its half-written file beside the one
+// it replaced. No other copy runs now (it would hold the libraries in use).
+void sweepInterruptedWrites() {
+  for (const char* name : {"Def", "QZVirBin"}) platform::removeReplaceLeftovers(inRunDirectory(name));
+}
+
 // The program digests its own file itself, whole, not through the hash engine.
 Md5Text md5OfOwnFile() {
   std::optional<std::string> content = platform::readWholeFile(platform::programFile());
@@ -73,6 +81,7 @@ void connectHandlers() {
   app::connectResultHandlers();
   app::connectQuarantinePageHandlers();
   quarantineListRefresher = app::refreshQuarantineList;
+  app::connectToolHandlers();
   app::connectUpdateHandlers(endProgram);
   updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
@@ -107,6 +116,7 @@ bool onMainWindowCreated() {
     endProgram(0);
     return false;
   }
+  sweepInterruptedWrites();
   call学习初始化();
   app::rebuildDriveTree();
   app::createProgressRing(*pageBox(Page::查杀病毒));

@@ -376,10 +376,25 @@ TEST_F(Fixture, CustomElementGetsSurfacesOnEveryDrawAndADestroyEvent) {
   requestRedraw(handle);  // its window is gone: nothing happens
 }
 
+// A message posted to an object of the worker is still waiting when the
+// worker's wait ends, and arrives once the worker dispatches its messages.
 TEST(PumpFor, WaitsOnAWorkerWithoutDispatching) {
-  auto start = std::chrono::steady_clock::now();
-  std::thread([] { pumpFor(30ms); }).join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+  bool duringWait = true, afterDispatch = false;
+  std::chrono::steady_clock::duration waited{};
+  std::thread([&] {
+    QObject onWorker;
+    bool arrived = false;
+    QMetaObject::invokeMethod(&onWorker, [&] { arrived = true; }, Qt::QueuedConnection);
+    auto start = std::chrono::steady_clock::now();
+    pumpFor(30ms);
+    waited = std::chrono::steady_clock::now() - start;
+    duringWait = arrived;
+    QCoreApplication::sendPostedEvents(&onWorker);
+    afterDispatch = arrived;
+  }).join();
+  EXPECT_FALSE(duringWait);
+  EXPECT_TRUE(afterDispatch);
+  EXPECT_GE(waited, 30ms);
 }
 
 }  // namespace

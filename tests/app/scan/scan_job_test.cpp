@@ -118,18 +118,30 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {top};
-  startScanJob();
+  std::shared_ptr<ScanJob> job;
+  {
+    // Nothing is queued while the queue lock is held here, so the pause comes
+    // before the dispatcher could hand over a single file.
+    std::lock_guard queue(*queueLock);
+    startScanJob();
+    togglePause();
+    job = currentScanJob();
+  }
   EXPECT_TRUE(按钮EX3->disabled());
   EXPECT_FALSE(按钮EX10->disabled());
-  togglePause();
   EXPECT_EQ(按钮EX10->caption(), "继续查杀");
-  std::shared_ptr<ScanJob> job = currentScanJob();
-  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60; }));
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  std::int64_t held = job->scanned;
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(job->scanned, held);  // nothing more is handed over
-  EXPECT_LE(held, 24);
+  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60 && !job->enumeratorRunning; }));
+  // The statistics thread reports twice, the second time a whole second after
+  // every file was queued; all that while nothing is handed over.
+  for (int report = 0; report < 2 && job->scanned == 0; ++report) {
+    标签EX8->setCaption("");
+    EXPECT_TRUE(test::pumpUntil([&] { return !标签EX8->caption().empty() || job->scanned > 0; },
+                                std::chrono::seconds(5)))
+        << "the statistics thread reports every second";
+  }
+  ASSERT_TRUE(test::handlePostedEvents());
+  EXPECT_EQ(job->scanned, 0) << "files were handed over during the pause";
+  EXPECT_EQ(标签EX4->caption(), "0/60");
   EXPECT_TRUE(按钮EX3->disabled());
   togglePause();
   EXPECT_EQ(按钮EX10->caption(), "暂停查杀");
