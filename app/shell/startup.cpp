@@ -17,6 +17,7 @@
 #include "app/core/program_state.h"
 #include "app/shell/settings.h"
 #include "app/shell/show_page.h"
+#include "app/update/update_page.h"
 #include "app/core/worker_threads.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
@@ -81,6 +82,8 @@ void connectHandlers() {
   app::connectQuarantinePageHandlers();
   quarantineListRefresher = app::refreshQuarantineList;
   app::connectToolHandlers();
+  app::connectUpdateHandlers(endProgram);
+  updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();

@@ -15,14 +15,7 @@
 #include "common/texts.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/definitions/tools_window.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
-}
-// Qt's own worker pool is not built for ThreadSanitizer (see gui_test_main.cpp).
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
-}
+#include "tests/support/qt_sanitizer_options.h"
 
 namespace {
 
