@@ -161,9 +161,10 @@ TEST_F(Quilmer, AReplyIsReadUpToOneMiBAndALongerOneIsSafe) {
 const std::string OpenEndedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n";
 
 TEST(QuilmerHostileReply, AnEndlessReplyIsSafeOnceItRunsPastOneMiB) {
+  // Made before the server, whose connection thread reads it until the server is gone.
+  const std::string chunk(65536, 'x');
   test::HttpServer server;
   CloudLibrary cloud(server.address());
-  std::string chunk(65536, 'x');
   server.replyInPieces(
       [&](std::size_t index) -> std::optional<std::string> {
         return index == 0 ? OpenEndedHead + cloudReply(levelElement("1") + malwareElement("endless")) : chunk;
