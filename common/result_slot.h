@@ -45,6 +45,19 @@ class ResultSlot {
 // the body leaves nothing dangling.
 const char* storeResult(ResultSlot& slot, TextResult result);
 
+// The wrapper of a text export: runs `body` (which makes a TextResult) and
+// stores its result. No exception leaves it: one that would (an allocation
+// failure, a fault in a routine the body calls back) stores the export's
+// constant `failure` text instead, which needs no allocation.
+template <typename Body>
+const char* storeGuarded(ResultSlot& slot, const char* failure, Body body) noexcept {
+  try {
+    return storeResult(slot, body());
+  } catch (...) {
+    return storeResult(slot, TextResult::constant(failure));
+  }
+}
+
 // A text argument as the body sees it: its own copy, null being the empty text.
 inline std::string argumentText(const char* text) { return text ? std::string(text) : std::string(); }
 

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace korvale::platform {
@@ -64,30 +68,118 @@ void syncFolder(const std::string& path) {
   }
 }
 
-// The new file takes over the permissions and owner of the file it replaces,
-// as writing into that file would have kept them; only root may give a file away.
+// The new file takes over the permissions and owner of the regular file it
+// replaces, as writing into that file would have kept them; only root may give
+// a file away. A link it replaces leaves it a new file.
 void keepAttributesOf(const std::string& path, int fd) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
   fchmod(fd, st.st_mode & 07777);
 }
 
+struct FreeBlock {
+  void operator()(char* p) const { std::free(p); }
+};
+
+constexpr std::string_view LeftoverMark = ".tmp-";
+constexpr std::size_t LeftoverLetters = 6;
+constexpr std::string_view LeftoverAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// "<name>.tmp-" and six random letters or digits, the name cut short where
+// the whole would pass the file system's limit of 255 bytes.
+std::string besideName(const std::string& path) {
+  constexpr std::size_t NameLimit = 255;
+  constexpr std::size_t Added = LeftoverMark.size() + LeftoverLetters;
+  std::string::size_type slash = path.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Added));
+  name += LeftoverMark;
+  for (std::size_t i = 0; i < LeftoverLetters; ++i)
+    name += LeftoverAlphabet[arc4random_uniform(static_cast<std::uint32_t>(LeftoverAlphabet.size()))];
+  return name;
+}
+
+// A fresh file beside `path`, made with mode 0666 so that the umask (and a
+// default ACL of the folder) decides as for any file a program makes.
+int createBeside(const std::string& path, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = besideName(path);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Writes the data to a fresh file beside `path` and flushes it; returns its name.
 std::optional<std::string> writeBeside(const std::string& path, std::string_view data) {
-  std::string temp = path + ".tmp-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  int fd = createBeside(path, name);
   if (fd < 0) return std::nullopt;
   keepAttributesOf(path, fd);
   bool ok = writeAll(fd, data) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok) {
-    unlink(name.data());
+    unlink(name.c_str());
     return std::nullopt;
   }
-  return std::string(name.data());
+  return name;
+}
+
+// The file that `path` names: a symbolic link is followed, link by link, to
+// the file it names, which need not exist yet. Nothing for a loop of links.
+std::optional<std::string> namedFile(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    std::string named(target.data(), static_cast<std::size_t>(length));
+    path = named.front() == '/' ? named : folderOf(path) + "/" + named;
+  }
+  return std::nullopt;
+}
+
+// A file that is there may be replaced only by whom may write into it: the
+// rename alone would need nothing but the folder's permission.
+bool mayReplace(const std::string& file) {
+  if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return errno == ENOENT;
+}
+
+// Writes the data beside `path` and renames it into place in one step.
+bool putInPlace(const std::string& path, std::string_view data) {
+  std::optional<std::string> temp = writeBeside(path, data);
+  if (!temp) return false;
+  if (rename(temp->c_str(), path.c_str()) != 0) {
+    unlink(temp->c_str());
+    return false;
+  }
+  syncFolder(path);
+  return true;
+}
+
+// Reads from the file's position to its end: until a read gives nothing, for
+// a short read need not be the end. `reserve(capacity, keep)` makes room for
+// `capacity` bytes, keeping the first `keep`, and answers where they start
+// (null when there is no memory). Answers how many bytes were read.
+std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(std::size_t, std::size_t)>& reserve) {
+  // One byte more than the size the file reports, so that a file of just that
+  // size needs no larger buffer to be seen to end.
+  std::int64_t hint = file.size();
+  if (hint < 0) return std::nullopt;
+  std::size_t capacity = hint > 0 ? static_cast<std::size_t>(hint) + 1 : 4096;
+  std::size_t filled = 0;
+  char* data = reserve(capacity, 0);
+  while (data) {
+    std::size_t got = file.read(data + filled, capacity - filled);
+    if (got == 0) break;
+    filled += got;
+    if (filled == capacity) data = reserve(capacity *= 2, filled);
+  }
+  if (!data || file.failed()) return std::nullopt;
+  return filled;
 }
 
 }  // namespace
@@ -113,6 +205,7 @@ std::size_t InputFile::read(void* buffer, std::size_t count) {
   while (done < count) {
     ssize_t n = pread(fd_, out + done, count - done, position_);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
     position_ += n;
@@ -130,15 +223,17 @@ std::optional<std::int64_t> regularFileSize(const std::string& path) {
 std::optional<std::string> readWholeFile(const std::string& path) {
   InputFile file(path);
   if (!file.isOpen()) return std::nullopt;
-  std::int64_t size = file.size();
-  if (size < 0) return std::nullopt;
   std::string data;
-  try {
-    data.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  if (file.read(data.data(), data.size()) != data.size()) return std::nullopt;
+  std::optional<std::size_t> size = readToEnd(file, [&](std::size_t capacity, std::size_t) -> char* {
+    try {
+      data.resize(capacity);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return data.data();
+  });
+  if (!size) return std::nullopt;
+  data.resize(*size);
   return data;
 }
 
@@ -147,28 +242,28 @@ void FileContent::Free::operator()(char* p) const { std::free(p); }
 std::optional<FileContent> loadWholeFile(const std::string& path) {
   InputFile file(path);
   if (!file.isOpen()) return std::nullopt;
-  std::int64_t size = file.size();
-  if (size < 0) return std::nullopt;
   constexpr std::size_t hugePage = 2 << 20;
-  std::size_t bytes = static_cast<std::size_t>(size);
-  std::size_t rounded = (bytes / hugePage + 1) * hugePage;
-  char* data = static_cast<char*>(std::aligned_alloc(hugePage, rounded));
-  if (!data) return std::nullopt;
-  madvise(data, rounded, MADV_HUGEPAGE);
-  FileContent content(data, bytes);
-  if (file.read(data, bytes) != bytes) return std::nullopt;
-  return content;
+  std::unique_ptr<char, FreeBlock> block;
+  std::size_t blockSize = 0;
+  std::optional<std::size_t> size = readToEnd(file, [&](std::size_t capacity, std::size_t keep) -> char* {
+    if (capacity <= blockSize) return block.get();
+    std::size_t rounded = (capacity + hugePage - 1) / hugePage * hugePage;
+    std::unique_ptr<char, FreeBlock> larger(static_cast<char*>(std::aligned_alloc(hugePage, rounded)));
+    if (!larger) return nullptr;
+    madvise(larger.get(), rounded, MADV_HUGEPAGE);
+    if (keep > 0) std::memcpy(larger.get(), block.get(), keep);
+    block = std::move(larger);
+    blockSize = rounded;
+    return block.get();
+  });
+  if (!size) return std::nullopt;
+  return FileContent(block.release(), *size);
 }
 
 bool replaceFile(const std::string& path, std::string_view data) {
-  std::optional<std::string> temp = writeBeside(path, data);
-  if (!temp) return false;
-  if (rename(temp->c_str(), path.c_str()) != 0) {
-    unlink(temp->c_str());
-    return false;
-  }
-  syncFolder(path);
-  return true;
+  std::optional<std::string> file = namedFile(path);
+  if (!file || !mayReplace(*file)) return false;
+  return putInPlace(*file, data);
 }
 
 bool createFileExclusive(const std::string& path, std::string_view data) {
@@ -179,6 +274,20 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
   unlink(temp->c_str());
   if (placed) syncFolder(path);
   return placed;
+}
+
+bool placeFile(const std::string& path, std::string_view data) {
+  // A link there is replaced itself: only a regular file asks for the right to write.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(path)) return false;
+  return putInPlace(path, data);
+}
+
+bool isReplaceLeftover(std::string_view name) {
+  if (name.size() <= LeftoverMark.size() + LeftoverLetters) return false;
+  std::string_view tail = name.substr(name.size() - LeftoverLetters);
+  return name.substr(name.size() - LeftoverLetters - LeftoverMark.size(), LeftoverMark.size()) == LeftoverMark &&
+         tail.find_first_not_of(LeftoverAlphabet) == std::string_view::npos;
 }
 
 bool isDirectory(const std::string& path) {

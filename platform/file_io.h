@@ -30,17 +30,22 @@ class InputFile {
   // Reading stops at the size the file had when it was opened, so the end
   // costs no further read.
   std::size_t read(void* buffer, std::size_t count);
+  // Whether a read stopped on an error rather than at the end of the file.
+  bool failed() const { return failed_; }
 
  private:
   std::int64_t size_ = -1;  // set by the open, so it comes before fd_
   int fd_ = -1;
   std::int64_t position_ = 0;
+  bool failed_ = false;
 };
 
 // The size of a regular file, or nothing when the path names no regular file.
 std::optional<std::int64_t> regularFileSize(const std::string& path);
 
-// The whole content of a regular file; nothing when it cannot be read whole.
+// The whole content of a regular file, read to its end: the size a file
+// reports is only a hint (files of /proc report 0 bytes, files of /sys 4096).
+// Nothing when it cannot be read whole.
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // A whole file in memory, in a block laid out for fast filling: a file of
@@ -60,17 +65,34 @@ class FileContent {
   std::size_t size_ = 0;
 };
 
-// The whole content of a regular file, for files too large for readWholeFile's
-// string; nothing when it cannot be read whole.
+// The whole content of a regular file, read to its end as readWholeFile does,
+// for files too large for its string; nothing when it cannot be read whole.
 std::optional<FileContent> loadWholeFile(const std::string& path);
 
-// Writes `data` beside `path`, flushes it to disk and then puts it in place in
-// one step, so the file holds either its old or its new content after a crash
-// or a full disk. Replaces an existing file.
+// Writes `data` beside the file, flushes it to disk and then puts it in place
+// in one step, so the file holds either its old or its new content after a
+// crash or a full disk. A file that is there keeps its permissions and owner,
+// and is refused (false) when the user may not write into it. When `path` is a
+// symbolic link, the file it names is replaced, beside itself, and the link
+// stays. A new file is made as any program makes one: mode 0666 less the umask.
 bool replaceFile(const std::string& path, std::string_view data);
 
-// As replaceFile, but never replaces: false when `path` already exists.
+// As replaceFile, but never replaces: false when `path` already exists (also
+// as a link).
 bool createFileExclusive(const std::string& path, std::string_view data);
+
+// Puts a file of `data` at `path` as replaceFile does (written beside, flushed,
+// then moved into place in one step), but treats `path` as a name: a symbolic
+// link there is itself replaced, never written through. An existing file that
+// the user may not write is refused, as writing into it would be; one that may
+// keeps its permissions. A new file gets the usual mode, 0666 less the umask.
+// The folder must exist.
+bool placeFile(const std::string& path, std::string_view data);
+
+// Whether a file name is that of a file replaceFile or placeFile was still
+// writing beside its target when the program ended ("<name>.tmp-" and six
+// letters or digits).
+bool isReplaceLeftover(std::string_view name);
 
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);

@@ -19,8 +19,13 @@ struct FolderEntry {
 std::vector<FolderEntry> listFolder(const std::string& folder);
 
 // Deletes a folder with everything in it, depth first; links are removed, never
-// followed. False when anything remained.
+// followed: a `folder` that is itself a link is removed as the link alone.
+// False when anything remained.
 bool removeFolderTree(const std::string& folder);
+
+// Deletes the files that replaceFile left half written in the folder when the
+// program ended during a write ("<name>.tmp-XXXXXX"); nothing else.
+void removeReplaceLeftovers(const std::string& folder);
 
 // Moves a file: renamed in one step when source and target share a file
 // system; otherwise the target is written whole in one step and only then is

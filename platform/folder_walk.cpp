@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
+#include <memory>
+
+#include "platform/long_path.h"
 
 namespace korvale::platform {
 
@@ -64,22 +68,18 @@ EntryKind kindOf(int folderFd, const dirent* entry) {
   return EntryKind::Other;
 }
 
-}  // namespace
-
-FolderLevel listFolderLevel(const std::string& folder, FolderLink link) {
-  FolderLevel listing;
-  if (folder.empty()) return listing;
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link == FolderLink::Refuse ? O_NOFOLLOW : 0);
-  int fd = open(folder.c_str(), flags);
-  if (fd < 0) return listing;
-  if (isPseudoFileSystem(fd)) {
-    close(fd);
-    return listing;
-  }
-  DIR* dir = fdopendir(fd);
+// Lists the open folder `fd`, which stays open. False when it cannot be
+// listed or lies on a pseudo file system.
+bool listOpenFolder(int fd, FolderLevel& listing) {
+  if (isPseudoFileSystem(fd)) return false;
+  // The listing reads through a copy of the handle, which the walk keeps for
+  // the folder's subfolders.
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  DIR* dir = fdopendir(copy);
   if (!dir) {
-    close(fd);
-    return listing;
+    close(copy);
+    return false;
   }
   listing.listed = true;
   while (const dirent* entry = readdir(dir)) {
@@ -96,7 +96,101 @@ FolderLevel listFolderLevel(const std::string& folder, FolderLink link) {
     }
   }
   closedir(dir);
+  return true;
+}
+
+// Folder handles a walk keeps open at most for subfolders still waiting:
+// further folders wait with their paths alone.
+constexpr std::size_t HeldFolderLimit = 64;
+
+// An open folder whose subfolders wait in the walk's queue; closed when the
+// last of them has been opened.
+class HeldFolder {
+ public:
+  HeldFolder(int fd, std::size_t& held) : fd_(fd), held_(held) { ++held_; }
+  ~HeldFolder() {
+    close(fd_);
+    --held_;
+  }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::size_t& held_;
+};
+
+struct PendingFolder {
+  std::shared_ptr<HeldFolder> parent;  // null when the walk could not keep the parent open
+  std::string path;
+  std::size_t nameAt;  // where the folder's own name begins in `path`
+};
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens a subfolder that the walk found; refused when it has since become a link.
+int openPending(const PendingFolder& folder) {
+  if (folder.parent) return openat(folder.parent->fd(), folder.path.c_str() + folder.nameAt, FolderFlags | O_NOFOLLOW);
+  return openLongPath(folder.path, FolderFlags | O_NOFOLLOW);
+}
+
+bool visitFiles(int fd, const std::string& folder, const std::vector<std::string>& names,
+                const std::function<bool(const WalkedFile&)>& onFile) {
+  for (const std::string& name : names) {
+    const std::string path = joinPath(folder, name);
+    const std::string openable = opensByName(path) ? path : pathThroughHandle(fd, name);
+    if (!onFile(WalkedFile{path, openable})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FolderLevel listFolderLevel(const std::string& folder, FolderLink link) {
+  FolderLevel listing;
+  if (folder.empty()) return listing;
+  const int fd = openLongPath(folder, FolderFlags | (link == FolderLink::Refuse ? O_NOFOLLOW : 0));
+  if (fd < 0) return listing;
+  if (!listOpenFolder(fd, listing)) listing = FolderLevel{};
+  close(fd);
   return listing;
+}
+
+bool walkFolderTree(const std::string& root, const std::function<bool(const WalkedFile&)>& onFile,
+                    const std::function<bool()>& keepWalking) {
+  std::size_t held = 0;
+  std::deque<PendingFolder> pending;
+  std::string folder = root;
+  // The root is what the user chose, even through a link.
+  int fd = root.empty() ? -1 : openLongPath(root, FolderFlags);
+  for (;;) {
+    if (fd >= 0) {
+      FolderLevel listing;
+      const bool listed = listOpenFolder(fd, listing);
+      if (listed && !visitFiles(fd, folder, listing.files, onFile)) {
+        close(fd);
+        return false;
+      }
+      std::shared_ptr<HeldFolder> handle;
+      if (listed && !listing.folders.empty() && held < HeldFolderLimit) {
+        handle = std::make_shared<HeldFolder>(fd, held);
+      } else {
+        close(fd);
+      }
+      for (const std::string& name : listing.folders) {
+        std::string path = joinPath(folder, name);
+        const std::size_t nameAt = path.size() - name.size();
+        pending.push_back({handle, std::move(path), nameAt});
+      }
+    }
+    if (pending.empty()) return true;
+    if (keepWalking && !keepWalking()) return false;
+    PendingFolder next = std::move(pending.front());
+    pending.pop_front();
+    fd = openPending(next);
+    folder = std::move(next.path);
+  }
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -32,6 +32,8 @@ struct Request {
   long connectTimeout = 0;
   std::uint32_t sendTimeout = 0;
   std::uint32_t receiveTimeout = 0;
+  std::uint32_t totalTimeout = 0;
+  std::function<bool()> waitHandler;
 
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
@@ -46,6 +48,7 @@ struct Request {
   int status = 0;
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity;
+  std::optional<Clock::time_point> deadline;  // of the whole exchange
   std::string rawHeaders;
   std::string pending;  // body bytes received and not yet read
   std::size_t pendingRead = 0;
@@ -200,8 +203,13 @@ std::uint32_t currentLimit(const Request& r) {
   return r.receiveTimeout;
 }
 
+long long millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
 // Runs the transfer on this thread until `ready` holds or the transfer ends;
-// gives up when nothing happens for the phase's limit.
+// gives up when nothing happens for the phase's limit, when the whole
+// exchange's limit has passed, or when the wait handler says so.
 template <typename Ready>
 void drive(Request& r, Ready ready) {
   while (!ready() && !r.done) {
@@ -209,13 +217,21 @@ void drive(Request& r, Ready ready) {
     if (curl_multi_perform(r.multi, &running) != CURLM_OK) return finish(r, true);
     collectResult(r);
     if (ready() || r.done) return;
-    int wait = 1000;
+    Clock::time_point now = Clock::now();
+    long long wait = 1000;
     if (std::uint32_t limit = currentLimit(r)) {
-      auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.lastActivity).count();
+      long long idle = millisecondsBetween(r.lastActivity, now);
       if (idle >= limit) return finish(r, true);
-      wait = static_cast<int>(std::min<long long>(wait, limit - idle));
+      wait = std::min<long long>(wait, limit - idle);
     }
-    if (curl_multi_poll(r.multi, nullptr, 0, wait, nullptr) != CURLM_OK) return finish(r, true);
+    if (r.deadline) {
+      if (now >= *r.deadline) return finish(r, true);
+      // Rounded up, so the wait never ends just short of the deadline.
+      wait = std::min<long long>(wait, millisecondsBetween(now, *r.deadline) + 1);
+    }
+    if (r.waitHandler) wait = std::min<long long>(wait, WaitHandlerStepMs);
+    if (curl_multi_poll(r.multi, nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK) return finish(r, true);
+    if (r.waitHandler && !r.waitHandler()) return finish(r, true);
   }
 }
 
@@ -265,13 +281,19 @@ void setTimeout(Request* request, Timeout which, std::uint32_t milliseconds) {
     case Timeout::Connect: request->connectTimeout = static_cast<long>(milliseconds); break;
     case Timeout::Send: request->sendTimeout = milliseconds; break;
     case Timeout::Receive: request->receiveTimeout = milliseconds; break;
+    case Timeout::Total: request->totalTimeout = milliseconds; break;
   }
+}
+
+void setWaitHandler(Request* request, std::function<bool()> handler) {
+  if (request) request->waitHandler = std::move(handler);
 }
 
 bool sendRequest(Request* request, std::string_view headers, std::string_view body) {
   if (!request || request->sent) return false;
   Request& r = *request;
   r.sent = true;
+  if (r.totalTimeout > 0) r.deadline = Clock::now() + std::chrono::milliseconds(r.totalTimeout);
   if (!configure(r, headers, body) || curl_multi_add_handle(r.multi, r.easy) != CURLM_OK) {
     finish(r, true);
     return false;

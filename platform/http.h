@@ -2,15 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // One HTTP exchange in the steps the cloud lookup takes: a session (agent and
 // proxy), a server (host and port), a request on it, its time-outs, sending,
 // reading the reply body block by block, the reply's raw header lines, and
-// closing each handle. Every call returns promptly or within the time-outs, and
-// nothing here dispatches window messages, so a caller may run other requests
-// between two reads of one reply.
+// closing each handle. Every call returns promptly or within the time-outs.
+// Nothing here dispatches window messages; a caller that must keep its window
+// answering while it waits gives a wait handler, which may also run other
+// requests, as may the caller between two reads of one reply.
 namespace korvale::platform::http {
 
 struct Session;
@@ -34,11 +36,23 @@ Server* openServer(Session* session, const std::string& host, int port);
 Request* openRequest(Server* server, const std::string& method, const std::string& target,
                      const std::string& version);
 
-enum class Timeout { Connect, Send, Receive };
+enum class Timeout { Connect, Send, Receive, Total };
 // Connect: making the connection. Send: no progress while the request goes
 // out. Receive: no reply bytes while waiting for the reply or in one read.
-// 0 (the default) sets no limit of the request's own.
+// Total: the whole exchange from the start of sendRequest on, however the
+// bytes trickle in; once it has passed, no call waits any more and reply
+// bytes that arrived before it are still read. 0 (the default) sets no limit
+// of the request's own.
 void setTimeout(Request* request, Timeout which, std::uint32_t milliseconds);
+
+// How often, at least, the wait handler runs while a call waits.
+inline constexpr std::uint32_t WaitHandlerStepMs = 50;
+// Runs on the calling thread while sendRequest or readReply waits (for the
+// connection, for the request to go out, for reply bytes), at least every
+// WaitHandlerStepMs. Answering false ends the exchange as failed at once
+// (bytes received before can still be read). An exception it throws leaves
+// the waiting call; the handles stay to be closed.
+void setWaitHandler(Request* request, std::function<bool()> handler);
 
 // Connects, sends the request line, the Host and User-Agent lines, the
 // caller's header lines ("Name: value\r\n" each) in their order and the body,
@@ -48,8 +62,9 @@ void setTimeout(Request* request, Timeout which, std::uint32_t milliseconds);
 bool sendRequest(Request* request, std::string_view headers, std::string_view body);
 
 // Reads the next bytes of the reply body, at most `size`. True with
-// `*count` 0 at the end of the body; false when the exchange failed or
-// no byte came within the receive time-out.
+// `*count` 0 at the end of the body; false when the exchange failed, no byte
+// came within the receive time-out, the whole exchange's limit passed or the
+// wait handler ended the exchange.
 bool readReply(Request* request, void* buffer, std::size_t size, std::size_t* count);
 
 // The reply's status line and header lines, each ending in "\r\n", then an

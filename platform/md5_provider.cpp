@@ -43,6 +43,20 @@ bool createHash(ProviderHandle provider, HashHandle* hash) {
   return true;
 }
 
+bool duplicateHash(HashHandle hash, ProviderHandle provider, HashHandle* copy) {
+  *copy = 0;
+  if (hash == 0 || provider == 0 || failing(testing::Failure::CreateHash)) return false;
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (!context) return false;
+  if (EVP_MD_CTX_copy_ex(context, reinterpret_cast<EVP_MD_CTX*>(hash)) != 1) {
+    EVP_MD_CTX_free(context);
+    return false;
+  }
+  *copy = reinterpret_cast<HashHandle>(context);
+  ++created;
+  return true;
+}
+
 bool hashData(HashHandle hash, const std::uint8_t* data, std::uint32_t length) {
   if (hash == 0 || failing(testing::Failure::HashData)) return false;
   return EVP_DigestUpdate(reinterpret_cast<EVP_MD_CTX*>(hash), data, length) == 1;

@@ -12,6 +12,9 @@ using HashHandle = std::uintptr_t;      // 0: none
 
 bool acquireContext(ProviderHandle* provider);
 bool createHash(ProviderHandle provider, HashHandle* hash);
+// A new hash object in `provider` that holds the same state as `hash` and
+// goes on independently of it.
+bool duplicateHash(HashHandle hash, ProviderHandle provider, HashHandle* copy);
 bool hashData(HashHandle hash, const std::uint8_t* data, std::uint32_t length);
 // Writes the 16-byte value; `length` holds the buffer's size and receives the value's.
 bool getHashValue(HashHandle hash, std::uint8_t* buffer, std::uint32_t* length);

@@ -103,4 +103,59 @@ std::optional<std::string> inflateWhole(std::string_view input, std::size_t capa
   return output;
 }
 
+struct PieceInflater::State {
+  z_stream stream{};
+  bool started = false;
+  bool ended = false;
+  bool failed = false;
+  std::size_t outputLeft = 0;
+  std::string piece;
+};
+
+PieceInflater::PieceInflater(std::size_t outputLimit) : state_(std::make_unique<State>()) {
+  state_->outputLeft = outputLimit;
+  state_->started = inflateInit(&state_->stream) == Z_OK;
+  state_->failed = !state_->started;
+}
+
+PieceInflater::~PieceInflater() {
+  if (state_->started) inflateEnd(&state_->stream);
+}
+
+bool PieceInflater::ended() const { return state_->ended; }
+
+bool PieceInflater::feed(std::string_view input, const Sink& sink) {
+  State& s = *state_;
+  constexpr std::size_t PieceSize = 64 * 1024;
+  const char* next = input.data();
+  std::size_t left = input.size();
+  while (!s.failed && !s.ended) {
+    offerInput(s.stream, next, left);
+    // With no output allowed any more, inflate may still read up to the stream's end.
+    std::size_t room = std::min(PieceSize, s.outputLeft);
+    if (s.piece.empty() && !sized(s.piece, PieceSize)) {
+      s.failed = true;
+      break;
+    }
+    s.stream.next_out = reinterpret_cast<Bytef*>(s.piece.data());
+    s.stream.avail_out = static_cast<uInt>(room);
+    int status = inflate(&s.stream, Z_NO_FLUSH);
+    std::size_t made = room - s.stream.avail_out;
+    s.outputLeft -= made;
+    if (made > 0 && !sink(std::string_view(s.piece.data(), made))) s.failed = true;
+    if (status == Z_STREAM_END) {
+      s.ended = true;
+    } else if (status == Z_BUF_ERROR) {
+      // No progress: either the input is used up (wait for more) or no room was left.
+      if (s.stream.avail_in != 0 || left != 0) s.failed = true;
+      break;
+    } else if (status != Z_OK) {
+      s.failed = true;
+    } else if (s.stream.avail_in == 0 && left == 0 && s.stream.avail_out != 0) {
+      break;  // everything given was taken and nothing more is pending
+    }
+  }
+  return !s.failed;
+}
+
 }  // namespace korvale::platform::zlib

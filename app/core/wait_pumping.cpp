@@ -25,3 +25,5 @@ void waitPumping(std::int32_t count, std::int32_t unit) {
 }  // namespace korvale
 
 extern "C" void dispatchPendingWindowMessages() { korvale::platform::ui::dispatchPendingMessages(); }
+
+extern "C" int programEnding() { return korvale::platform::ui::endOfRunBegun() ? 1 : 0; }

@@ -17,3 +17,8 @@ void waitPumping(std::int32_t count, std::int32_t unit);
 // The program's export through which an engine dispatches the GUI thread's
 // pending window messages while it waits (found by name in the program).
 extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMessages();
+
+// The program's export through which an engine learns that the program has
+// begun to end (its main window has closed): nonzero from then on, and a wait
+// for an outside party should give up (found by name in the program).
+extern "C" __attribute__((visibility("default"))) int programEnding();

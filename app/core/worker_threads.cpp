@@ -35,7 +35,12 @@ std::uint64_t startWorkerThread(std::function<void()> routine, std::atomic<std::
     return true;
   });
   worker->thread = std::thread([worker, routine = std::move(routine)] {
-    routine();
+    // An exception leaving a thread's body would end the process; the routine
+    // ends instead (its own clean-up has run as the exception left it).
+    try {
+      routine();
+    } catch (...) {
+    }
     worker->ended.store(true);
   });
   workers.push_back(worker);

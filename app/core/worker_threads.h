@@ -10,7 +10,9 @@ namespace korvale {
 
 // Starts `routine` on a new thread and answers its id (never 0). When `handle`
 // is given it holds the id before the thread runs, so a routine that clears
-// its handle as its last step can never have it set again after that.
+// its handle as its last step can never have it set again after that. An
+// exception that leaves `routine` ends the thread, not the process: a routine
+// whose end steps matter to others takes them however it ends.
 std::uint64_t startWorkerThread(std::function<void()> routine, std::atomic<std::uint64_t>* handle = nullptr);
 
 // Registers how a part asks its threads to end (for example a stop flag, and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ std::string encipherBlock(std::string_view data, std::string_view password);
 // The data of an enciphered block; empty unless the block is a non-zero
 // multiple of 8 bytes whose length field n gives exactly its size.
 std::string decipherBlock(std::string_view block, std::string_view password);
+
+// Deciphers the enciphered block that a whole file holds piece by piece, as
+// decipherBlock would the file's bytes, handing the data to `sink` in pieces
+// instead of keeping it. False when the file cannot be read, the block is not
+// acceptable or the sink answered false.
+bool decipherFileInPieces(const std::string& path, std::string_view password,
+                          const std::function<bool(std::string_view piece)>& sink);
 
 }  // namespace korvale::quarantine

@@ -38,14 +38,39 @@ std::string packCompressedBlock(std::string_view data) {
   }
 }
 
+namespace {
+
+// The stored length of an acceptable block header, or 0.
+std::uint32_t acceptedLength(std::string_view header) {
+  if (header.size() < HeaderSize || readLittleEndian32(header) != CompressedBlockMagic) return 0;
+  std::uint32_t length = readLittleEndian32(header.substr(4));
+  return length < CompressedLengthLimit ? length : 0;
+}
+
+}  // namespace
+
 std::string unpackCompressedBlock(std::string_view block) {
-  if (block.size() < HeaderSize || readLittleEndian32(block) != CompressedBlockMagic) return {};
-  std::uint32_t length = readLittleEndian32(block.substr(4));
-  if (length == 0 || length >= CompressedLengthLimit) return {};
+  std::uint32_t length = acceptedLength(block);
+  if (length == 0) return {};
   std::string_view stream = block.substr(HeaderSize);
   std::size_t expected = std::min<std::size_t>(length, stream.size() * MaxDeflateRatio);
   std::optional<std::string> data = platform::zlib::inflateWhole(stream, 2 * std::size_t{length}, expected);
   return data ? std::move(*data) : std::string();
 }
+
+bool PieceUnpacker::feed(std::string_view piece, const Sink& sink) {
+  if (!inflater_) {
+    std::size_t taken = std::min(HeaderSize - header_.size(), piece.size());
+    header_.append(piece.substr(0, taken));
+    piece.remove_prefix(taken);
+    if (header_.size() < HeaderSize) return true;
+    std::uint32_t length = acceptedLength(header_);
+    if (length == 0) return false;
+    inflater_ = std::make_unique<platform::zlib::PieceInflater>(2 * std::size_t{length});
+  }
+  return piece.empty() || inflater_->feed(piece, sink);
+}
+
+bool PieceUnpacker::complete() const { return inflater_ && inflater_->ended(); }
 
 }  // namespace korvale::quarantine

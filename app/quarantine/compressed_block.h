@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/zlib_stream.h"
 
 namespace korvale::quarantine {
 
@@ -18,5 +21,22 @@ std::string packCompressedBlock(std::string_view data);
 
 // The data of a block; empty when the block is not acceptable.
 std::string unpackCompressedBlock(std::string_view block);
+
+// Unpacks a block that arrives piece by piece, with the acceptance rules of
+// unpackCompressedBlock, handing the data on in pieces instead of keeping it:
+// the memory it takes does not grow with the stored length.
+class PieceUnpacker {
+ public:
+  using Sink = platform::zlib::PieceInflater::Sink;
+
+  // False once the block is not acceptable or the sink answered false.
+  bool feed(std::string_view piece, const Sink& sink);
+  // Whether the block so far is a whole, acceptable one.
+  bool complete() const;
+
+ private:
+  std::string header_;  // magic and stored length, as they arrive
+  std::unique_ptr<platform::zlib::PieceInflater> inflater_;
+};
 
 }  // namespace korvale::quarantine

@@ -34,8 +34,19 @@ std::string nameStamp(const std::tm& t) {
 // Only a record that the quarantine page can list again may take the place of
 // the file: otherwise deleting the file would leave no copy the user can restore.
 bool readableAgain(std::string_view record, std::string_view header) {
-  return findRecordSeparator(record) == header.size() &&
+  return header.size() <= QuarantineHeaderLimit && findRecordSeparator(record) == header.size() &&
          splitQuarantineHeader(header).size() == QuarantineHeaderFieldCount;
+}
+
+// The threat's type and name are texts to show (the cloud supplies them): a "?"
+// in them is written as "？", which does not split the header.
+SystemText headerField(const SystemText& text) {
+  SystemText field;
+  for (char c : text) {
+    if (c == '?') field += "？";
+    else field += c;
+  }
+  return field;
 }
 
 // Writes the quarantine file under the first free name: "<stem>.qzb", then
@@ -82,8 +93,11 @@ int quarantineFile(const SystemText& path, const SystemText& threatType, const S
   if (!md5) return 0;
 
   const std::tm moment = now();
+  // An empty name would be dropped from the end of the header: the type stands in for it.
+  SystemText type = headerField(threatType);
+  SystemText name = threatName.empty() ? type : headerField(threatName);
   SystemText header = path + "?" + *md5 + "?" + std::to_string(content->size()) + "?" + timeText(moment) + "?" +
-                      threatType + "?" + threatName;
+                      type + "?" + name;
   std::string data = sealRecord(header, *content);
   content.reset();
   if (data.empty()) return 0;

@@ -30,6 +30,7 @@ void waitForQueue(ScanJob& job, std::int64_t taken) {
 }  // namespace
 
 void dispatchFiles(std::shared_ptr<ScanJob> job) {
+  ThreadEnd end(*job, job->dispatcherRunning);
   std::int32_t posted = 0;  // files posted in the current batch
   std::int64_t taken = 0;   // paths taken from the queue
   for (;;) {
@@ -59,8 +60,6 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
     }
   }
   if (posted != 0) waitForBatch(*job, posted);
-  job->dispatcherRunning = false;
-  job->wakeStatistics();
 }
 
 }  // namespace korvale::app

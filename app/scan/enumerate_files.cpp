@@ -1,5 +1,3 @@
-#include <deque>
-
 #include "app/scan/scan_job.h"
 #include "app/scan/seen_paths.h"
 #include "app/core/program_state.h"
@@ -9,54 +7,41 @@ namespace korvale::app {
 
 namespace {
 
-// Queues the files of one folder; false once the job is to stop.
-bool queueFiles(ScanJob& job, const std::string& folder, const std::vector<std::string>& names,
-                SeenPaths& seenPaths) {
-  for (const std::string& name : names) {
-    if (job.stopRequested) return false;
-    // Whole paths, compared exactly: "a.exe" and "A.exe" are two files here,
-    // and a path that begins another one is still a path of its own.
-    if (!seenPaths.insert(platform::joinPath(folder, name))) continue;
-    {
-      std::lock_guard lock(*queueLock);
-      job.queue.push(folder, name);
-      ++job.queuedTotal;
-    }
-    // The dispatcher publishes that it waits before it tests queuedTotal.
-    if (job.dispatcherAwaitsQueue) job.wakeDispatcher();
+// Queues one file; false once the job is to stop.
+bool queueFile(ScanJob& job, const std::string& path, SeenPaths& seenPaths) {
+  if (job.stopRequested) return false;
+  // Whole paths, compared exactly: "a.exe" and "A.exe" are two files here,
+  // and a path that begins another one is still a path of its own.
+  if (!seenPaths.insert(path)) return true;
+  {
+    std::lock_guard lock(*queueLock);
+    job.queue.push(path);
+    ++job.queuedTotal;
   }
+  // The dispatcher publishes that it waits before it tests queuedTotal.
+  if (job.dispatcherAwaitsQueue) job.wakeDispatcher();
   return true;
 }
 
-// One root, breadth-first: a folder's files before anything below it.
+// One root, breadth-first: a folder's files before anything below it. The
+// queue holds full paths, also those beyond the system's path limit; the
+// per-file verdict opens such a file through a handle of its folder.
 bool walkRoot(ScanJob& job, const std::string& root, SeenPaths& seenPaths) {
-  std::deque<std::string> pendingFolders;
-  std::string folder = root;
-  // The root is what the user chose, even through a link; below it links to
-  // folders are not followed, so no loop can hold the walk.
-  platform::FolderLink link = platform::FolderLink::Follow;
-  for (;;) {
-    platform::FolderLevel listing = platform::listFolderLevel(folder, link);
-    link = platform::FolderLink::Refuse;
-    if (!queueFiles(job, folder, listing.files, seenPaths)) return false;
-    for (const std::string& name : listing.folders) pendingFolders.push_back(platform::joinPath(folder, name));
-    if (pendingFolders.empty() || job.stopRequested) return !job.stopRequested;
-    folder = std::move(pendingFolders.front());
-    pendingFolders.pop_front();
-  }
+  return platform::walkFolderTree(
+      root, [&](const platform::WalkedFile& file) { return queueFile(job, file.path, seenPaths); },
+      [&] { return !job.stopRequested; });
 }
 
 }  // namespace
 
 void enumerateFiles(std::shared_ptr<ScanJob> job) {
+  ThreadEnd end(*job, job->enumeratorRunning);
   SeenPaths seenPaths;
   for (const std::string& root : job->roots) {
     // An empty root comes from a folder the system cannot tell; it names nothing.
     if (root.empty()) continue;
     if (!walkRoot(*job, root, seenPaths)) break;
   }
-  job->enumeratorRunning = false;
-  job->wakeDispatcher();
 }
 
 }  // namespace korvale::app

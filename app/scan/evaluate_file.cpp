@@ -13,6 +13,7 @@
 #include "app/core/program_state.h"
 #include "app/core/wait_pumping.h"
 #include "platform/file_io.h"
+#include "platform/long_path.h"
 #include "platform/ui/gui_thread.h"
 
 namespace korvale::app {
@@ -101,18 +102,21 @@ void evaluateFile(const std::string& path) {
   if (!counters || !learning) return;
   // The job that posted the file; it cannot end before the file is counted.
   std::shared_ptr<ScanJob> job = currentScanJob();
-  if (isArchive(path)) {
+  // The engines get a path they can open, also for a file beyond the path
+  // limit; the row and the log show the file's own path.
+  const platform::OpenablePath openable(path);
+  if (isArchive(openable.path())) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
-  Md5Text md5 = call打开型_取文件MD5(path);
+  Md5Text md5 = call打开型_取文件MD5(openable.path());
   std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
   if (md5 == ownMd5 || md5 == EmptyDataMd5) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
   VerdictText verdict = cloudVerdict(md5, cloudOn());
-  verdict = learningVerdict(*learning, path, verdict, learnOn());
+  verdict = learningVerdict(*learning, openable.path(), verdict, learnOn());
 
   std::lock_guard lock(*counters);
   bool threat = classifyVerdict(verdict) != VerdictClass::Safe;

@@ -58,16 +58,23 @@ void showEnd(ScanJob& job) {
 
 void reportScanProgress(std::shared_ptr<ScanJob> job) {
   std::int64_t previous = 0;
-  while (job->dispatcherRunning) {
-    // A tick cut short by the end of the dispatcher still shows its update.
-    if (!job->waitForTick(kTick)) break;
-    std::int64_t scanned = job->scanned;
-    showProgress(scanned, job->queuedTotal);
-    标签EX2->setCaption(currentFileCopy());
-    标签EX10->setCaption(std::to_string(scanned - previous) + " 个/秒");
-    标签EX6->setCaption(std::to_string(job->threatsFound.load()));
-    标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
-    previous = scanned;
+  try {
+    while (job->dispatcherRunning) {
+      // A tick cut short by the end of the dispatcher still shows its update.
+      if (!job->waitForTick(kTick)) break;
+      std::int64_t scanned = job->scanned;
+      showProgress(scanned, job->queuedTotal);
+      标签EX2->setCaption(currentFileCopy());
+      标签EX10->setCaption(std::to_string(scanned - previous) + " 个/秒");
+      标签EX6->setCaption(std::to_string(job->threatsFound.load()));
+      标签EX8->setCaption(formatElapsed(static_cast<std::int32_t>(elapsedMilliseconds(*job) / 1000)));
+      previous = scanned;
+    }
+  } catch (...) {
+    // A tick that cannot be shown (no memory, for one) ends the ticking; the
+    // job's end is still shown and the controls given back once it comes.
+    while (job->dispatcherRunning && job->waitForTick(kTick)) {
+    }
   }
   // The summary comes after the last threat's row and count, as the tick
   // before it would have let them in.

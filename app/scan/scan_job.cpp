@@ -40,6 +40,11 @@ void ScanJob::wakeStatistics() {
   statisticsWake.notify_one();
 }
 
+void ScanJob::wakeAll() {
+  wakeDispatcher();
+  wakeStatistics();
+}
+
 void ScanJob::fileHandled() {
   // The dispatcher publishes the count it waits for before it tests the count
   // under the mutex, so one of the two sides always sees the other.
@@ -49,8 +54,7 @@ void ScanJob::fileHandled() {
 void ScanJob::abandon() {
   stopRequested = true;
   abandoned = true;
-  wakeDispatcher();
-  wakeStatistics();
+  wakeAll();
 }
 
 std::shared_ptr<ScanJob> currentScanJob() { return latestJob; }

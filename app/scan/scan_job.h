@@ -61,6 +61,8 @@ struct ScanJob {
 
   void wakeDispatcher();
   void wakeStatistics();
+  // A thread of the job ended: whoever waits for it looks again.
+  void wakeAll();
   // A file was counted: wakes the dispatcher when it completes the batch it waits for.
   void fileHandled();
   // The window closes: the job's waits end.
@@ -70,6 +72,24 @@ struct ScanJob {
   std::mutex wakeMutex;
   std::condition_variable dispatcherWake;
   std::condition_variable statisticsWake;
+};
+
+// Held by the enumerator and the dispatcher for their whole routine: however
+// the routine leaves (an exception included), its running flag is cleared and
+// the job's waits are woken, so no other thread waits for it for ever.
+class ThreadEnd {
+ public:
+  ThreadEnd(ScanJob& job, std::atomic<bool>& running) : job_(job), running_(running) {}
+  ThreadEnd(const ThreadEnd&) = delete;
+  ThreadEnd& operator=(const ThreadEnd&) = delete;
+  ~ThreadEnd() {
+    running_ = false;
+    job_.wakeAll();
+  }
+
+ private:
+  ScanJob& job_;
+  std::atomic<bool>& running_;
 };
 
 // The running or last job (GUI thread), or null before the first one.

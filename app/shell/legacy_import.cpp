@@ -17,27 +17,30 @@ constexpr int Overwrite = -1;
 
 // Merge: the old content, then the earlier version's. Overwrite: the earlier
 // version's only. A file that exists but cannot be read is left as it is:
-// writing without its content would lose it.
-void importDefinition(const std::string& source, const std::string& target, int answer) {
+// writing without its content would lose it. False when the definition did
+// not come over.
+bool importDefinition(const std::string& source, const std::string& target, int answer) {
   std::optional<std::string> added = platform::readWholeFile(source);
-  if (!added) return;
+  if (!added) return false;
   std::string content;
   if (answer == Merge && platform::pathExists(target)) {
     std::optional<std::string> old = platform::readWholeFile(target);
-    if (!old) return;
+    if (!old) return false;
     content = *old;
   }
-  platform::replaceFile(target, content + *added);
+  return platform::replaceFile(target, content + *added);
 }
 
-void importFiles(const std::string& folder, const std::string& into, int answer, bool definitions) {
+// False when any file of the folder did not come over.
+bool importFiles(const std::string& folder, const std::string& into, int answer, bool definitions) {
+  bool all = true;
   for (const auto& entry : platform::listFolder(folder)) {
     if (entry.kind == platform::FolderEntry::Folder) continue;
     std::string source = folder + "/" + entry.name;
     std::string target = into + "/" + entry.name;
-    if (definitions) importDefinition(source, target, answer);
-    else platform::moveFile(source, target);
+    if (!(definitions ? importDefinition(source, target, answer) : platform::moveFile(source, target))) all = false;
   }
+  return all;
 }
 
 }  // namespace
@@ -49,10 +52,13 @@ void importLegacyData() {
                                         platform::ui::QuestionStyle, "兼容向导", "覆盖现有数据");
   if (answer != Merge && answer != Overwrite) return;
   std::string run = platform::programFolder();
-  importFiles(legacy + "/VirusSS", run + "/Def", answer, true);
-  importFiles(legacy + "/KtwBin", run + "/QZVirBin", answer, false);
+  bool definitions = importFiles(legacy + "/VirusSS", run + "/Def", answer, true);
+  bool quarantine = importFiles(legacy + "/KtwBin", run + "/QZVirBin", answer, false);
+  // A file that did not come over exists only in the old folder: the folder
+  // stays, so nothing is lost, and the next start offers the import again.
   if (platform::ui::messageBox("导入旧版本 korvale 杀毒数据成功, 是否删除旧版本数据?", platform::ui::QuestionStyle,
-                               "兼容向导") == 1)
+                               "兼容向导") == 1 &&
+      definitions && quarantine)
     platform::removeFolderTree(legacy);
 }
 

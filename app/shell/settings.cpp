@@ -31,9 +31,11 @@ void loadSettings() {
 
 void saveSettings() {
   const Switch switches[] = {{"Cloud", 选择框EX1}, {"Learn", 选择框EX2}, {"Deep", 选择框EX3}};
+  bool saved = true;
   for (const Switch& s : switches)
-    platform::writeProfileString(settingsFile(), Section, s.key, s.box->checked() ? On : Off);
-  ui::messageBox("配置保存成功", ui::InformationStyle, "配置保存");
+    if (!platform::writeProfileString(settingsFile(), Section, s.key, s.box->checked() ? On : Off)) saved = false;
+  if (saved) ui::messageBox("配置保存成功", ui::InformationStyle, "配置保存");
+  else ui::messageBox("配置保存失败", ui::ErrorStyle, "配置保存");
 }
 
 }  // namespace korvale

@@ -8,7 +8,8 @@ namespace korvale {
 
 // Sets the three boxes from the file; only the value "真" checks a box.
 void loadSettings();
-// The click handler of "保存配置": writes the boxes to the file and says "配置保存成功".
+// The click handler of "保存配置": writes the boxes to the file and says
+// "配置保存成功", or "配置保存失败" when any write failed.
 void saveSettings();
 
 }  // namespace korvale

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <string>
 
+#include "app/definitions/tools_page.h"
 #include "app/quarantine/content_md5.h"
+#include "app/quarantine/quarantine_page.h"
 #include "app/scan/drive_tree.h"
+#include "app/scan/result_menu.h"
 #include "app/scan/scan_page.h"
 #include "app/shell/engine_images.h"
 #include "app/core/late_bound_imports.h"
@@ -14,8 +17,10 @@
 #include "app/core/program_state.h"
 #include "app/shell/settings.h"
 #include "app/shell/show_page.h"
+#include "app/update/update_page.h"
 #include "app/core/worker_threads.h"
 #include "platform/file_io.h"
+#include "platform/folder_listing.h"
 #include "platform/library_lock.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
@@ -47,6 +52,12 @@ bool ensureFolders() {
   return true;
 }
 
+// A run that ended during a save leaves its half-written file beside the one
+// it replaced. No other copy runs now (it would hold the libraries in use).
+void sweepInterruptedWrites() {
+  for (const char* name : {"Def", "QZVirBin"}) platform::removeReplaceLeftovers(inRunDirectory(name));
+}
+
 // The program digests its own file itself, whole, not through the hash engine.
 Md5Text md5OfOwnFile() {
   std::optional<std::string> content = platform::readWholeFile(platform::programFile());
@@ -67,6 +78,12 @@ void connectHandlers() {
   按钮EX9->onClick([] { showPage(Page::安全工具); });
   按钮EX13->onClick(saveSettings);
   app::connectScanHandlers();
+  app::connectResultHandlers();
+  app::connectQuarantinePageHandlers();
+  quarantineListRefresher = app::refreshQuarantineList;
+  app::connectToolHandlers();
+  app::connectUpdateHandlers(endProgram);
+  updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.
     stopWorkerThreads();
@@ -99,6 +116,7 @@ bool onMainWindowCreated() {
     endProgram(0);
     return false;
   }
+  sweepInterruptedWrites();
   call学习初始化();
   app::rebuildDriveTree();
   app::createProgressRing(*pageBox(Page::查杀病毒));
@@ -112,7 +130,7 @@ bool onMainWindowCreated() {
   insertColumns(*超级列表框EX1, {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"风险程度", 80}, {"处理结果", 80}});
   insertColumns(*超级列表框EX2,
                 {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"MD5", 100}, {"处理时间", 100}, {"文件大小", 80}});
-  // The result handling gives the menu its callback here (item 1 to 4).
+  resultMenu->setCallback(app::applyResultAction);
   for (const char* item : {"解决误报", "隔离", "删除", "忽略"}) resultMenu->addItem(item);
   标签EX15->setCaption("当前版本：5.6  更新日期：2014/08/22");
   标签EX13->setCaption("感谢使用本软件\r\n\r\nkorvale 杀毒  5.6  更新日期：2014/08/22");

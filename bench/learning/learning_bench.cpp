@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
   fs::remove_all(def);
   fs::create_directories(files);
 
-  korvale::platform::LibraryHandle library = korvale::platform::openLibrary(ORVUND_FILE);
+  korvale::platform::LibraryHandle library = korvale::platform::openLibrary(folder + "/Orvund.dll");
   if (!library) {
-    std::fprintf(stderr, "cannot load %s\n", ORVUND_FILE);
+    std::fprintf(stderr, "cannot load Orvund.dll\n");
     return 1;
   }
   auto* count = reinterpret_cast<CountExport*>(korvale::platform::librarySymbol(library, "取特征数量"));

@@ -2,6 +2,7 @@
 #include "common/engine_frame.h"
 #include "common/export.h"
 #include "common/result_slot.h"
+#include "common/texts.h"
 #include "engines/cloud/cloud_verdict.h"
 #include "engines/cloud/service_host.h"
 
@@ -17,6 +18,8 @@ __attribute__((constructor)) void onLoad() {
 
 }  // namespace
 
-KORVALE_EXPORT const char* 查杀病毒(const char* md5) {
-  return korvale::storeResult(verdictSlot, korvale::quilmer::queryCloudVerdict(korvale::argumentText(md5)));
+KORVALE_EXPORT const char* 查杀病毒(const char* md5) noexcept {
+  return korvale::storeGuarded(verdictSlot, korvale::SafeVerdict, [md5] {
+    return korvale::quilmer::queryCloudVerdict(korvale::argumentText(md5));
+  });
 }

@@ -1,6 +1,7 @@
 #include "engines/cloud/http_request.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engines/cloud/gbk_text.h"
 #include "engines/cloud/url_parts.h"
@@ -26,16 +27,30 @@ void completeHeaders(std::string& headers, const std::string& url) {
   if (!containsText(headers, "Accept-Language: ")) headers += DefaultLanguageLine;
 }
 
+struct CloseSession {
+  void operator()(http::Session* session) const { http::closeSession(session); }
+};
+struct CloseServer {
+  void operator()(http::Server* server) const { http::closeServer(server); }
+};
+struct CloseRequest {
+  void operator()(http::Request* request) const { http::closeRequest(request); }
+};
+
 // The reply body, dispatching window messages before each read. Bytes after a
-// zero byte are read but not kept: the reply ends there.
+// zero byte are read but not kept: the reply ends there. A body longer than
+// LongestReply gives the empty text.
 std::string readBody(http::Request* request) {
   std::string reply;
+  std::size_t received = 0;
   bool cut = false;
   char block[ReadBlock];
   for (;;) {
-    dispatchWindowMessages();
+    if (!dispatchWindowMessages()) break;
     std::size_t count = 0;
     if (!http::readReply(request, block, sizeof block, &count) || count == 0) break;
+    received += count;
+    if (received > LongestReply) return std::string();
     if (cut) continue;
     const void* zero = std::memchr(block, 0, count);
     if (zero) {
@@ -57,25 +72,22 @@ std::string rawHeadersOf(http::Request* request) {
 
 std::string httpRequest(const std::string& url, std::string* method, const std::string* proxy, std::string* headers,
                         const std::string* body, std::string* rawHeaders) {
-  http::Session* session = http::openSession(Agent, proxy);
+  // Closed request first, then server, then session, also when a message
+  // handler run while the exchange waits throws.
+  std::unique_ptr<http::Session, CloseSession> session(http::openSession(Agent, proxy));
   if (!session) return std::string();
-  http::Server* server = http::openServer(session, urlHostOf(url), urlPortOf(url));
-  if (!server) {
-    http::closeSession(session);
-    return std::string();
-  }
+  std::unique_ptr<http::Server, CloseServer> server(http::openServer(session.get(), urlHostOf(url), urlPortOf(url)));
+  if (!server) return std::string();
   std::string ownMethod;
   std::string& verb = method ? *method : ownMethod;
   normaliseMethod(verb);
-  http::Request* request = http::openRequest(server, verb, urlPathOf(url), "HTTP/1.1");
-  if (!request) {
-    http::closeServer(server);
-    http::closeSession(session);
-    return std::string();
-  }
-  http::setTimeout(request, http::Timeout::Connect, RequestTimeoutMs);
-  http::setTimeout(request, http::Timeout::Receive, RequestTimeoutMs);
-  http::setTimeout(request, http::Timeout::Send, RequestTimeoutMs);
+  std::unique_ptr<http::Request, CloseRequest> request(
+      http::openRequest(server.get(), verb, urlPathOf(url), "HTTP/1.1"));
+  if (!request) return std::string();
+  for (http::Timeout which :
+       {http::Timeout::Connect, http::Timeout::Receive, http::Timeout::Send, http::Timeout::Total})
+    http::setTimeout(request.get(), which, RequestTimeoutMs);
+  http::setWaitHandler(request.get(), dispatchWindowMessages);
 
   std::string ownHeaders;
   std::string& lines = headers ? *headers : ownHeaders;
@@ -83,18 +95,14 @@ std::string httpRequest(const std::string& url, std::string* method, const std::
   const std::string noBody;
   const std::string& data = body ? *body : noBody;
   if (verb == "GET") {
-    http::sendRequest(request, lines, std::string_view());
+    http::sendRequest(request.get(), lines, std::string_view());
   } else {
     if (!data.empty()) lines += BodyTypeLine + ("Content-Length: " + std::to_string(data.size()) + "\r\n");
-    http::sendRequest(request, lines, data);
+    http::sendRequest(request.get(), lines, data);
   }
 
-  std::string reply = readBody(request);
-  if (rawHeaders) *rawHeaders = rawHeadersOf(request);
-
-  http::closeRequest(request);
-  http::closeServer(server);
-  http::closeSession(session);
+  std::string reply = readBody(request.get());
+  if (rawHeaders) *rawHeaders = rawHeadersOf(request.get());
   return reply;
 }
 

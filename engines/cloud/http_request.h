@@ -11,13 +11,20 @@ inline constexpr char DefaultAcceptLine[] =
 inline constexpr char DefaultLanguageLine[] = "Accept-Language: zh-cn\r\n";
 inline constexpr char BodyTypeLine[] = "Content-Type: application/x-www-form-urlencoded\r\n";
 inline constexpr unsigned RequestTimeoutMs = 18000;
+// The longest reply body read; anyone on the network path can send a longer one.
+inline constexpr std::size_t LongestReply = 1048576;
 inline constexpr std::size_t ReadBlock = 512;
 inline constexpr std::size_t RawHeaderBuffer = 1024;
 
 // One HTTP exchange on the calling thread; returns the reply body up to its
-// first zero byte, or the empty text when the request cannot be made. The
-// calling thread's window messages are dispatched before each read of the
-// reply, so the caller may be re-entered from there.
+// first zero byte, or the empty text when the request cannot be made or the
+// body runs beyond LongestReply bytes. Each of the connection, the sending and
+// the wait for each reply byte has RequestTimeoutMs, and so has the whole
+// exchange from the moment it is sent, however the reply trickles in: what came
+// until then is the reply. The calling thread's window messages are dispatched
+// while the exchange waits and before each read of the reply, so the caller
+// may be re-entered from there; once the host program has begun to end, the
+// exchange stops at once.
 //   method: in and out; anything but "POST" in some letter case becomes "GET".
 //   proxy: the HTTP proxy "host:port", or none for a direct connection.
 //   headers: in and out; the default lines are appended to it, so it ends up

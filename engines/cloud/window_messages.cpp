@@ -4,11 +4,18 @@
 
 namespace korvale::quilmer {
 
-void dispatchWindowMessages() {
+bool dispatchWindowMessages() {
   using Dispatch = void();
   static Dispatch* const dispatch =
       reinterpret_cast<Dispatch*>(platform::programSymbol("dispatchPendingWindowMessages"));
   if (dispatch) dispatch();
+  return !hostEnding();
+}
+
+bool hostEnding() {
+  using Ending = int();
+  static Ending* const ending = reinterpret_cast<Ending*>(platform::programSymbol("programEnding"));
+  return ending && ending() != 0;
 }
 
 }  // namespace korvale::quilmer

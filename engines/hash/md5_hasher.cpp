@@ -1,8 +1,19 @@
 #include "engines/hash/md5_hasher.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace korvale::pellix {
 
 namespace provider = platform::md5provider;
+
+Md5Hasher::Md5Hasher(const Md5Hasher& other) : digestLength_(other.digestLength_) {
+  std::copy(std::begin(other.digest_), std::end(other.digest_), std::begin(digest_));
+  if (other.hash_ == 0 || !provider::acquireContext(&provider_)) return;
+  if (provider::duplicateHash(other.hash_, provider_, &hash_)) return;
+  provider::releaseContext(provider_);
+  provider_ = 0;
+}
 
 Md5Hasher::~Md5Hasher() {
   if (hash_ != 0) provider::destroyHash(hash_);

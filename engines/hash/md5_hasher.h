@@ -12,7 +12,10 @@ namespace korvale::pellix {
 class Md5Hasher {
  public:
   Md5Hasher() = default;
-  Md5Hasher(const Md5Hasher&) = default;
+  // A hasher of its own, with a context of its own and a duplicate of the
+  // other's hash object: it goes on from the same state independently. When
+  // the other holds no hash object, or none can be duplicated, it holds none.
+  Md5Hasher(const Md5Hasher& other);
   Md5Hasher& operator=(const Md5Hasher&) = delete;
   ~Md5Hasher();
 

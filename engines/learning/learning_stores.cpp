@@ -27,16 +27,24 @@ std::string whiteFile(std::size_t slot) {
   return definitionFolder() + "/WhiteLrn" + std::to_string(slot + 1) + ".def";
 }
 
-void loadSet(StoreSet& stores, std::string (*fileOf)(std::size_t)) {
+// The slots whose file was there at the last load but could not be read.
+using UnreadFiles = std::array<bool, SlotCount>;
+UnreadFiles blackUnread{}, whiteUnread{};
+
+void loadSet(StoreSet& stores, UnreadFiles& unread, std::string (*fileOf)(std::size_t)) {
   for (std::size_t slot = 0; slot < SlotCount; ++slot) {
     std::optional<std::string> content = platform::readWholeFile(fileOf(slot));
+    unread[slot] = !content && platform::pathExists(fileOf(slot));
     stores[slot].replace(content ? std::move(*content) : std::string());
   }
 }
 
-void saveSet(const StoreSet& stores, std::string (*fileOf)(std::size_t)) {
-  // A file that cannot be replaced is left as it was; the others are still written.
-  for (std::size_t slot = 0; slot < SlotCount; ++slot) platform::replaceFile(fileOf(slot), stores[slot].bytes());
+void saveSet(const StoreSet& stores, const UnreadFiles& unread, std::string (*fileOf)(std::size_t)) {
+  // A file that cannot be replaced is left as it was; the others are still
+  // written. A file that could not be read is skipped too: what was learned
+  // in it is not in memory, so writing memory over it would lose it.
+  for (std::size_t slot = 0; slot < SlotCount; ++slot)
+    if (!unread[slot]) platform::replaceFile(fileOf(slot), stores[slot].bytes());
 }
 
 // Plain pointers, not static objects: a program that ends with exit() runs the
@@ -58,13 +66,13 @@ StoreSet& whiteStores() { return made(white); }
 
 void loadStores() {
   platform::ensureDirectory(definitionFolder());
-  loadSet(blackStores(), blackFile);
-  loadSet(whiteStores(), whiteFile);
+  loadSet(blackStores(), blackUnread, blackFile);
+  loadSet(whiteStores(), whiteUnread, whiteFile);
 }
 
-void saveBlackStores() { saveSet(blackStores(), blackFile); }
+void saveBlackStores() { saveSet(blackStores(), blackUnread, blackFile); }
 
-void saveWhiteStores() { saveSet(whiteStores(), whiteFile); }
+void saveWhiteStores() { saveSet(whiteStores(), whiteUnread, whiteFile); }
 
 void releaseStores() {
   delete black;

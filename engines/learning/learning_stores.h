@@ -21,7 +21,8 @@ StoreSet& whiteStores();
 // by their files' content; a file that cannot be read gives an empty store.
 void loadStores();
 // Rewrites all twelve files of the kind from memory. A file that cannot be
-// written keeps its old content whole; the next save writes it again.
+// written keeps its old content whole; the next save writes it again. A file
+// that was there at the last load but could not be read is never written.
 void saveBlackStores();
 void saveWhiteStores();
 // Frees the stores' memory; writes nothing.

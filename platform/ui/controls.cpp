@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <mutex>
+
 #include "platform/ui/control_state.h"
 
 namespace korvale::platform::ui {
@@ -38,6 +40,8 @@ class MainWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     if (auto held = state_.lock(); held && !held->closed) {
       held->closed = true;
+      // Before the handler: whatever waits for an outside party meanwhile gives up.
+      detail::markEndOfRun();
       if (held->closeHandler) held->closeHandler();
     }
     event->accept();
@@ -60,6 +64,11 @@ struct FeedbackEvent : QEvent {
   std::string path;
 };
 
+// A feedback event is made on a worker and read on the GUI thread, handed over
+// through Qt's event queue, whose lock the thread checkers do not see; it is
+// posted and taken under this lock too, so they see the order.
+std::mutex feedbackHandOver;
+
 // Receives the feedback events of one label; lives as long as the label's
 // state, so an event posted from a worker always finds it.
 class FeedbackReceiver : public QObject {
@@ -68,8 +77,15 @@ class FeedbackReceiver : public QObject {
 
  protected:
   bool event(QEvent* event) override {
-    if (event->type() != feedbackEventType) return QObject::event(event);
-    if (handler) handler(std::move(static_cast<FeedbackEvent*>(event)->path));
+    bool feedback = false;
+    std::string path;
+    {
+      std::lock_guard lock(feedbackHandOver);
+      feedback = event->type() == feedbackEventType;
+      if (feedback) path = std::move(static_cast<FeedbackEvent*>(event)->path);
+    }
+    if (!feedback) return QObject::event(event);
+    if (handler) handler(std::move(path));
     return true;
   }
 };
@@ -190,6 +206,7 @@ void Label::onFeedback(std::function<void(std::string)> handler) {
 }
 
 void Label::postFeedback(std::string path) {
+  std::lock_guard lock(feedbackHandOver);
   QCoreApplication::postEvent(std::static_pointer_cast<LabelState>(state_)->receiver.get(),
                               new FeedbackEvent(std::move(path)));
 }

@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <atomic>
 #include <deque>
@@ -28,6 +30,7 @@ std::deque<std::function<void()>> pendingChanges;  // under stateMutex
 bool drainScheduled = false;                         // under stateMutex
 bool draining = false;                               // GUI thread only
 std::atomic<int> loopExitCode{0};
+std::atomic<bool> endOfRun{false};
 
 // Applies queued changes one at a time, taking each under the lock, so a change
 // queued while another is applied still comes after it. A nested call (a
@@ -64,6 +67,16 @@ void chooseFont() {
   }
 }
 
+// The program speaks Chinese: Qt's own texts too (the buttons of message
+// boxes, the file dialog, the folder picker), from Qt's translations.
+void speakChinese() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
 }  // namespace
 
 namespace detail {
@@ -75,6 +88,8 @@ std::mutex& stateMutex() {
 
 void enqueueLocked(std::function<void()> change) { pendingChanges.push_back(std::move(change)); }
 
+void markEndOfRun() { endOfRun.store(true); }
+
 void flushOrSchedule() {
   if (isGuiThread()) {
     drainPending();
@@ -82,11 +97,12 @@ void flushOrSchedule() {
   }
   QObject* target = dispatcher.load();
   if (!target) return;  // no GUI yet: the next change on the GUI thread applies it
-  {
-    std::lock_guard lock(stateMutex());
-    if (drainScheduled || pendingChanges.empty()) return;
-    drainScheduled = true;
-  }
+  std::lock_guard lock(stateMutex());
+  if (drainScheduled || pendingChanges.empty()) return;
+  drainScheduled = true;
+  // Posted under the lock, which the drain takes too: what the post allocates
+  // here, and the GUI thread frees after the drain, is then ordered by a lock
+  // that the thread checkers see (Qt's own event queue lock they do not).
   QMetaObject::invokeMethod(target, [] { drainPending(); }, Qt::QueuedConnection);
 }
 
@@ -96,6 +112,7 @@ void startGui() {
   if (dispatcher.load()) return;
   if (!QApplication::instance()) new QApplication(argumentCount, arguments);  // lives for the whole run
   QApplication::setQuitOnLastWindowClosed(true);
+  speakChinese();
   chooseFont();
   QPixmap icon(64, 64);
   icon.fill(Qt::transparent);
@@ -128,6 +145,10 @@ void runModalOnGuiThread(std::function<void()> work) {
 void dispatchPendingMessages() {
   if (!isGuiThread()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Inside the handling of a posted event, Qt's default (GLib) event loop
+  // leaves the events posted before that one waiting until something new is
+  // posted; among them the repaint requests, which come last.
+  QCoreApplication::sendPostedEvents();
   drainPending();
 }
 
@@ -156,10 +177,13 @@ int runMessageLoop() {
 }
 
 void endMessageLoop(int code) {
+  endOfRun.store(true);
   loopExitCode.store(code);
   QObject* target = dispatcher.load();
   if (!target) return;
   QMetaObject::invokeMethod(target, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
+
+bool endOfRunBegun() { return endOfRun.load(); }
 
 }  // namespace korvale::platform::ui

@@ -22,8 +22,9 @@ void runOnGuiThread(std::function<void()> work);
 // it runs outside the queue, so changes keep reaching the widgets meanwhile.
 void runModalOnGuiThread(std::function<void()> work);
 
-// GUI thread: handles every pending window message (and queued change). On any
-// other thread, or before startGui, it does nothing.
+// GUI thread: handles every pending window message (and queued change), also
+// when it is called from inside the handling of another message. On any other
+// thread, or before startGui, it does nothing.
 void dispatchPendingMessages();
 
 // GUI thread: waits `duration` while it keeps dispatching window messages (a
@@ -35,5 +36,9 @@ void pumpFor(std::chrono::microseconds duration);
 int runMessageLoop();
 // Ends the message loop (and every nested one) with `code`; any thread.
 void endMessageLoop(int code);
+
+// Whether the end of the run has begun: the window was closed (the run ends
+// with it) or endMessageLoop was called. Any thread; it never goes back.
+bool endOfRunBegun();
 
 }  // namespace korvale::platform::ui

@@ -4,6 +4,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/control_state.h"
@@ -25,6 +27,10 @@ struct ListState : detail::ControlState {
 };
 
 bool validRow(const ListState& s, int row) { return row >= 1 && row <= static_cast<int>(s.rows.size()); }
+
+std::string cellOf(const Row& row, int column) {
+  return column >= 1 && column <= static_cast<int>(row.cells.size()) ? row.cells[column - 1] : std::string();
+}
 
 QTreeWidget* view(QWidget* widget) { return static_cast<QTreeWidget*>(widget); }
 
@@ -116,25 +122,50 @@ int ListView::rowCount() const {
 
 std::string ListView::cell(int row, int column) const {
   return detail::read(listState(state_), [row, column](const ListState& s) {
-    if (!validRow(s, row) || column < 1) return std::string();
-    const auto& cells = s.rows[row - 1].cells;
-    return column <= static_cast<int>(cells.size()) ? cells[column - 1] : std::string();
+    return validRow(s, row) ? cellOf(s.rows[row - 1], column) : std::string();
   });
 }
 
-void ListView::setCell(int row, int column, const std::string& text) {
-  if (column < 1) return;
+void ListView::setCell(int row, int column, const std::string& text) { setCellIf(row, column, text, 0, ""); }
+
+std::vector<std::string> ListView::rowCells(int row) const {
+  return detail::read(listState(state_), [row](const ListState& s) {
+    if (!validRow(s, row)) return std::vector<std::string>();
+    std::vector<std::string> cells = s.rows[row - 1].cells;
+    cells.resize(std::max(cells.size(), s.columns.size()));
+    return cells;
+  });
+}
+
+std::vector<std::string> ListView::columnCells(int column) const {
+  return detail::read(listState(state_), [column](const ListState& s) {
+    std::vector<std::string> texts;
+    texts.reserve(s.rows.size());
+    for (const Row& row : s.rows) texts.push_back(cellOf(row, column));
+    return texts;
+  });
+}
+
+// Key column 0 sets the cell unconditionally.
+bool ListView::setCellIf(int row, int column, const std::string& text, int keyColumn, const std::string& keyText) {
+  if (column < 1) return false;
+  // Decided with the state copy; the widget follows only a change that was made.
+  auto set = std::make_shared<bool>(false);
   detail::change(
       listState(state_),
-      [row, column, text](ListState& s) {
+      [&](ListState& s) {
         if (!validRow(s, row)) return;
+        if (keyColumn >= 1 && cellOf(s.rows[row - 1], keyColumn) != keyText) return;
         auto& cells = s.rows[row - 1].cells;
         if (static_cast<int>(cells.size()) < column) cells.resize(column);
         cells[column - 1] = text;
+        *set = true;
       },
-      quietly([row, column, shown = detail::toQt(text)](ListState&, QTreeWidget* w) {
+      quietly([row, column, set, shown = detail::toQt(text)](ListState&, QTreeWidget* w) {
+        if (!*set) return;
         if (QTreeWidgetItem* item = w->topLevelItem(row - 1)) item->setText(column - 1, shown);
       }));
+  return *set;
 }
 
 void ListView::deleteRow(int row) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/control.h"
 
@@ -23,6 +24,13 @@ class ListView : public Control {
   int rowCount() const;
   std::string cell(int row, int column) const;
   void setCell(int row, int column, const std::string& text);
+  // Every cell of one row, read in one step (empty when there is no such row).
+  std::vector<std::string> rowCells(int row) const;
+  // One column of every row, read in one step: as many texts as there are rows.
+  std::vector<std::string> columnCells(int column) const;
+  // Sets the cell only while the row's `keyColumn` reads `keyText`, checked and
+  // set in one step, so a row that meanwhile shows something else keeps its cells.
+  bool setCellIf(int row, int column, const std::string& text, int keyColumn, const std::string& keyText);
   void deleteRow(int row);
   void deleteAllRows();
 

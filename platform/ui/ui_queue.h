@@ -14,6 +14,9 @@ std::mutex& stateMutex();
 // Appends a widget change; the caller holds stateMutex().
 void enqueueLocked(std::function<void()> change);
 
+// The end of the run begins: the window is closing.
+void markEndOfRun();
+
 // After enqueueLocked, with stateMutex() released: on the GUI thread applies
 // every queued change now, elsewhere makes sure the GUI thread will.
 void flushOrSchedule();

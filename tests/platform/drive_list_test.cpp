@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "tests/support/files.h"
 
 namespace korvale::platform {
@@ -60,14 +66,55 @@ TEST(DriveList, RootIsListedEvenWithoutATable) {
             (std::vector<std::pair<std::string, int>>{{"/", 3}}));
 }
 
-TEST(DriveList, ThisMachineHasItsRoot) {
-  std::vector<Drive> drives = readDrives();
-  ASSERT_FALSE(drives.empty());
-  EXPECT_EQ(drives.front().path, "/");
-  for (const Drive& drive : drives) {
-    EXPECT_NE(drive.path, "/proc");
-    EXPECT_NE(drive.path, "/sys");
+// The mount table of this machine, parsed here on its own: each line's device,
+// mount point (with \ooo escapes) and type; the last mount on a point counts.
+std::map<std::string, std::pair<std::string, std::string>> mountsOfThisMachine() {
+  std::map<std::string, std::pair<std::string, std::string>> mounts;
+  std::istringstream table(test::readFile("/proc/self/mounts"));
+  auto unescape = [](std::string field) {
+    for (std::size_t at; (at = field.find('\\')) != std::string::npos;)
+      field.replace(at, 4, 1, static_cast<char>(std::stoi(field.substr(at + 1, 3), nullptr, 8)));
+    return field;
+  };
+  std::string device, point, type, rest;
+  while (table >> device >> point >> type && std::getline(table, rest)) {
+    point = unescape(point);
+    if (point.size() > 1 && point.back() == '/') point.pop_back();
+    mounts[point] = {unescape(device), type};
   }
+  return mounts;
+}
+
+// Whether the kernel marks the disk under a device node removable: the
+// device's own folder in /sys/class/block, or its disk's for a partition.
+bool removableDisk(const std::string& device) {
+  std::error_code error;
+  std::filesystem::path node = std::filesystem::canonical(device, error);
+  if (error) return false;
+  std::filesystem::path folder = std::filesystem::canonical("/sys/class/block" / node.filename(), error);
+  if (error) return false;
+  if (!std::filesystem::exists(folder / "removable")) folder = folder.parent_path();
+  return test::readFile(folder / "removable").rfind('1', 0) == 0;
+}
+
+TEST(DriveList, ThisMachinesMountTableGivesEveryDriveThePlatformRulesKeep) {
+  ASSERT_FALSE(mountsOfThisMachine().empty()) << "this machine has a mount table";
+  const std::set<std::string> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "9p", "afs", "ncpfs",
+                                         "fuse.sshfs", "glusterfs", "ceph", "davfs", "fuse.rclone", "fuse.davfs2"};
+  std::vector<std::pair<std::string, int>> expected = {{"/", DriveFixed}};
+  for (const auto& [point, mount] : mountsOfThisMachine()) {
+    const auto& [device, type] = mount;
+    if (point == "/" || point.front() != '/' || std::filesystem::is_regular_file(point)) continue;
+    if (network.count(type)) {
+      expected.emplace_back(point, DriveRemote);
+    } else if (type == "iso9660" || (type == "udf" && device.find("/sr") != std::string::npos)) {
+      expected.emplace_back(point, DriveCdRom);
+    } else if (device.rfind("/dev/", 0) == 0 && type != "tmpfs" && type != "ramfs" && type != "devtmpfs") {
+      expected.emplace_back(point, removableDisk(device) ? DriveRemovable : DriveFixed);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(asPairs(readDrives()), expected);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "tests/support/files.h"
+#include "tests/support/locked_file.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale::platform {
 namespace {
@@ -25,6 +27,14 @@ TEST(FileIo, OnlyRegularFilesOpenAndNothingBlocks) {
 
 TEST(FileIo, ReplaceKeepsNoTemporaryAndExclusiveCreateNeverReplaces) {
   test::ScratchFolder folder;
+  // A name as long as a name may be still leaves room for the file written beside it.
+  std::string longest = folder / std::string(255, 'n');
+  ASSERT_TRUE(replaceFile(longest, "long"));
+  ASSERT_TRUE(replaceFile(longest, "longer"));
+  EXPECT_EQ(test::readFile(longest), "longer");
+  EXPECT_TRUE(createFileExclusive(folder / std::string(254, 'm'), ""));
+  std::filesystem::remove(longest);
+  std::filesystem::remove(folder / std::string(254, 'm'));
   std::string target = folder / "t";
   ASSERT_TRUE(replaceFile(target, "one"));
   ASSERT_TRUE(replaceFile(target, "two"));
@@ -53,6 +63,178 @@ TEST(FileIo, ReplacingKeepsTheFilesPermissionsAndOwner) {
     EXPECT_EQ(st.st_uid, 4321u);
   }
   EXPECT_EQ(test::readFile(target), "two");
+}
+
+// Files of /proc report 0 bytes and files of /sys 4096, whatever they hold.
+TEST(FileIo, WholeFileReadsGoOnToTheEndWhateverTheSizeSays) {
+  test::ScratchFolder folder;
+  std::vector<std::string> paths = {"/proc/self/mounts", "/sys/devices/system/cpu/online",
+                                    "/proc/kallsyms"};  // megabytes behind a size of 0
+  for (std::size_t size : {0, 1, 4095, 4096, 4097, 3 << 20}) {
+    paths.push_back(folder / ("f" + std::to_string(size)));
+    test::writeFile(paths.back(), test::randomBytes(size, static_cast<std::uint32_t>(size)));
+  }
+  for (const std::string& path : paths) {
+    std::string expected = test::readFile(path);
+    if (path.rfind("/proc", 0) == 0 || path.rfind("/sys", 0) == 0) {
+      ASSERT_FALSE(expected.empty()) << path;
+    }
+    EXPECT_EQ(readWholeFile(path), expected) << path;
+    std::optional<FileContent> loaded = loadWholeFile(path);
+    ASSERT_TRUE(loaded) << path;
+    EXPECT_EQ(std::string(loaded->data(), loaded->size()), expected) << path;
+  }
+}
+
+std::string linkText(const std::string& link) {
+  std::error_code error;
+  return std::filesystem::read_symlink(link, error).string();
+}
+
+std::size_t entries(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// The settings file in "run" is a link to a file kept elsewhere: the file it
+// names is replaced, in its own folder, and the link stays a link.
+TEST(FileIo, ReplacingALinkReplacesTheFileItNames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link in "run" → what it names
+    std::string named;  // the file that must hold the new content, under the scratch folder
+  } cases[] = {
+      {"relative", {{"a.ini", "../kept/real.ini"}}, "kept/real.ini"},
+      {"absolute", {{"a.ini", "<scratch>/kept/real.ini"}}, "kept/real.ini"},
+      {"chain", {{"a.ini", "b.ini"}, {"b.ini", "../kept/real.ini"}}, "kept/real.ini"},
+      {"dangling", {{"a.ini", "../kept/new.ini"}}, "kept/new.ini"},
+  };
+  for (const auto& c : cases) {
+    test::ScratchFolder folder;
+    ASSERT_EQ(mkdir((folder / "run").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder / "kept").c_str(), 0755), 0);
+    test::writeFile(folder / "kept/real.ini", "old");
+    ASSERT_EQ(chmod((folder / "kept/real.ini").c_str(), 0640), 0);
+    for (auto [link, named] : c.links) {
+      if (named.rfind("<scratch>", 0) == 0) named = folder.path() + named.substr(9);
+      ASSERT_EQ(symlink(named.c_str(), (folder / "run/" + link).c_str()), 0);
+    }
+    ASSERT_TRUE(replaceFile(folder / "run/a.ini", "new")) << c.name;
+    EXPECT_EQ(test::readFile(folder / c.named), "new") << c.name;
+    for (const auto& [link, named] : c.links) EXPECT_FALSE(linkText(folder / "run/" + link).empty()) << c.name;
+    EXPECT_EQ(entries(folder / "run"), c.links.size()) << c.name;
+    EXPECT_EQ(entries(folder / "kept"), c.named == "kept/real.ini" ? 1u : 2u) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat((folder / "kept/real.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.name;
+  }
+  test::ScratchFolder folder;
+  ASSERT_EQ(symlink("b", (folder / "a").c_str()), 0);
+  ASSERT_EQ(symlink("a", (folder / "b").c_str()), 0);
+  EXPECT_FALSE(replaceFile(folder / "a", "x"));  // a loop of links names no file
+  EXPECT_EQ(entries(folder.path()), 2u);
+}
+
+// A rename needs only the folder's permission; replacing needs the right to
+// write into the file, as writing into it would.
+TEST(FileIo, AFileTheUserMayNotWriteIsNotReplaced) {
+  test::ScratchFolder folder;
+  test::handToOrdinaryUser(folder.path());
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{"read-only.ini", 0444, false}, {"writable.ini", 0644, true}};
+  for (const auto& c : cases) {
+    std::string file = folder / c.name;
+    test::writeFile(file, "old");
+    test::handToOrdinaryUser(file);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    int answer = test::asOrdinaryUser([&] { return replaceFile(file, "new") ? 1 : 0; });
+    EXPECT_EQ(answer, c.replaced ? 1 : 0) << c.name;
+    EXPECT_EQ(test::readFile(file), c.replaced ? "new" : "old") << c.name;
+    EXPECT_EQ(entries(folder.path()), &c - cases + 1u) << c.name;  // nothing left beside it
+  }
+}
+
+TEST(FileIo, NewFilesTakeTheirModeFromTheUmask) {
+  for (mode_t mask : {022, 077, 002}) {
+    test::ScratchFolder folder;
+    mode_t previous = umask(mask);
+    bool replaced = replaceFile(folder / "replaced", "r");
+    bool created = createFileExclusive(folder / "created", "c");
+    umask(previous);
+    ASSERT_TRUE(replaced && created);
+    for (const char* name : {"replaced", "created"}) {
+      struct stat st {};
+      ASSERT_EQ(stat((folder / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << name << " under umask " << std::oct << mask;
+    }
+  }
+}
+
+TEST(FileIo, LeftoversOfAReplaceAreToldByTheirWholeName) {
+  const struct {
+    const char* name;
+    bool leftover;
+  } cases[] = {{"Orvund1.def.tmp-Ab3dE9", true}, {"a.qzb.tmp-000000", true}, {"x.tmp-abcde", false},
+               {"x.tmp-abcdefg", false},          {"x.tmp-ab-def", false},     {".tmp-abcdef", false},
+               {"Orvund1.def", false},            {"x.TMP-abcdef", false}};
+  for (const auto& c : cases) EXPECT_EQ(isReplaceLeftover(c.name), c.leftover) << c.name;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Putting a file back where the user had it: the whole content or nothing, the
+// name replaced as a name.
+TEST(FileIo, PlacingAFileReplacesTheNameWhateverStoodThere) {
+  test::ScratchFolder folder;
+  mode_t mask = umask(0);
+  umask(mask);
+
+  std::string fresh = folder / "fresh.exe";
+  ASSERT_TRUE(placeFile(fresh, "new"));
+  EXPECT_EQ(test::readFile(fresh), "new");
+  EXPECT_EQ(modeOf(fresh) & 07777, 0666 & ~mask) << "the usual mode of a new file";
+
+  std::string existing = folder / "existing.exe";
+  test::writeFile(existing, "a longer old content");
+  ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+  ASSERT_TRUE(placeFile(existing, "short"));
+  EXPECT_EQ(test::readFile(existing), "short");
+  EXPECT_EQ(modeOf(existing) & 07777, 0640u) << "a replaced file keeps its mode";
+
+  std::string elsewhere = folder / "elsewhere.exe", link = folder / "link.exe";
+  test::writeFile(elsewhere, "what the link names");
+  ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(placeFile(link, "placed"));
+  EXPECT_TRUE(S_ISREG(modeOf(link))) << "the link itself is replaced";
+  EXPECT_EQ(test::readFile(link), "placed");
+  EXPECT_EQ(test::readFile(elsewhere), "what the link names");
+
+  std::string longName = folder / std::string(250, 'n');
+  ASSERT_TRUE(placeFile(longName, "long")) << "a name near the limit still has room beside it";
+  EXPECT_EQ(test::readFile(longName), "long");
+
+  EXPECT_FALSE(placeFile(folder / "missing/file.exe", "x")) << "the folder is not created";
+  std::filesystem::create_directory(folder / "sub");
+  EXPECT_FALSE(placeFile(folder / "sub", "x")) << "a folder is not replaced";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 6) << "no file left beside";
+}
+
+TEST(FileIo, PlacingRefusesAFileThatMayNotBeWritten) {
+  test::ScratchFolder folder;
+  std::string target = folder / "kept.exe";
+  test::writeFile(target, "kept");
+  {
+    test::LockedFile lock(target);
+    ASSERT_TRUE(lock.locked());
+    EXPECT_FALSE(placeFile(target, "replaced"));
+  }
+  EXPECT_EQ(test::readFile(target), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/files.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale::platform {
 namespace {
@@ -42,21 +43,31 @@ TEST(IniFile, WriterCreatesFileAndSectionAndReplacesKeysInPlace) {
 
 TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
   // Writing one key must not drop the lines it could not read, such as the
-  // quarantine password that every quarantine file depends on.
+  // quarantine password that every quarantine file depends on. The locked
+  // file is written by an ordinary user, whom its mode keeps out.
   test::ScratchFolder folder;
-  std::vector<std::string> unreadable;
-  unreadable.push_back(folder / "fifo.ini");
-  ASSERT_EQ(mkfifo(unreadable.back().c_str(), 0600), 0);
-  if (geteuid() != 0) {  // root reads any file
-    unreadable.push_back(folder / "locked.ini");
-    test::writeFile(unreadable.back(), "[Quarantine]\nPassword=secret\n");
-    ASSERT_EQ(chmod(unreadable.back().c_str(), 0200), 0);
-  }
-  for (const std::string& file : unreadable) {
-    EXPECT_FALSE(writeProfileString(file, "Config", "Cloud", "假")) << file;
-    EXPECT_FALSE(std::filesystem::is_regular_file(file) && test::readFile(file).find("Cloud") != std::string::npos)
-        << file;
-  }
+  test::handToOrdinaryUser(folder.path());
+  std::string fifo = folder / "fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string locked = folder / "locked.ini";
+  test::writeFile(locked, "[Quarantine]\nPassword=secret\n");
+  test::handToOrdinaryUser(locked);
+  ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+  EXPECT_FALSE(writeProfileString(fifo, "Config", "Cloud", "假"));
+  EXPECT_FALSE(std::filesystem::is_regular_file(fifo));
+  EXPECT_EQ(test::asOrdinaryUser([&] { return writeProfileString(locked, "Config", "Cloud", "假") ? 1 : 0; }), 0);
+  EXPECT_EQ(test::readFile(locked), "[Quarantine]\nPassword=secret\n");
+}
+
+// The settings file is a link to one kept elsewhere: that file gets the key
+// and the link stays.
+TEST(IniFile, ASettingsFileThatIsALinkUpdatesTheFileItNames) {
+  test::ScratchFolder folder;
+  test::writeFile(folder / "kept.ini", "[Quarantine]\nPassword=secret\n");
+  ASSERT_EQ(symlink("kept.ini", (folder / "QZV_Config.ini").c_str()), 0);
+  ASSERT_TRUE(writeProfileString(folder / "QZV_Config.ini", "Config", "Cloud", "假"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "QZV_Config.ini"));
+  EXPECT_EQ(test::readFile(folder / "kept.ini"), "[Quarantine]\nPassword=secret\n[Config]\nCloud=假\n");
 }
 
 TEST(IniFile, WriteIntoAMissingFolderFails) {

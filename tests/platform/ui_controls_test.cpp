@@ -223,6 +223,31 @@ TEST_F(Fixture, ListKeepsCellsValuesAndCurrentRowAndReportsRightClicks) {
   EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
+// A worker reads a row whole and writes a cell only while the row still shows
+// what it read, so a list emptied and refilled meanwhile keeps its new cells.
+TEST_F(Fixture, ListReadsRowsWholeAndSetsACellOnlyWhileItsRowShowsTheKey) {
+  ListView list(window, 0, 0, 300, 200);
+  list.insertColumn("文件路径", 100);
+  list.insertColumn("处理结果", 80);
+  for (const char* path : {"/a", "/b"}) list.setCell(list.addRow(), 1, path);
+  EXPECT_EQ(list.rowCells(1), (std::vector<std::string>{"/a", ""}));
+  EXPECT_TRUE(list.rowCells(3).empty());
+  EXPECT_EQ(list.columnCells(1), (std::vector<std::string>{"/a", "/b"}));
+
+  std::thread worker([&] {
+    EXPECT_TRUE(list.setCellIf(1, 2, "已隔离", 1, "/a"));
+    EXPECT_FALSE(list.setCellIf(2, 2, "已隔离", 1, "/a"));
+    EXPECT_FALSE(list.setCellIf(3, 2, "已隔离", 1, "/c"));
+  });
+  worker.join();
+  EXPECT_EQ(list.columnCells(2), (std::vector<std::string>{"已隔离", ""}));
+  pumpUntil([&] { return cellShown(list, 1, 2) == "已隔离"; });
+  EXPECT_EQ(cellShown(list, 1, 2), "已隔离");
+  EXPECT_EQ(cellShown(list, 2, 2), "");
+  list.deleteAllRows();
+  EXPECT_TRUE(list.columnCells(1).empty());
+}
+
 TEST_F(Fixture, FeedbackEventsFromAWorkerArriveInOrderWhileTheGuiThreadWaits) {
   Label hidden(window, 0, 0, 10, 10, "");
   std::vector<std::string> paths;
@@ -351,10 +376,25 @@ TEST_F(Fixture, CustomElementGetsSurfacesOnEveryDrawAndADestroyEvent) {
   requestRedraw(handle);  // its window is gone: nothing happens
 }
 
+// A message posted to an object of the worker is still waiting when the
+// worker's wait ends, and arrives once the worker dispatches its messages.
 TEST(PumpFor, WaitsOnAWorkerWithoutDispatching) {
-  auto start = std::chrono::steady_clock::now();
-  std::thread([] { pumpFor(30ms); }).join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+  bool duringWait = true, afterDispatch = false;
+  std::chrono::steady_clock::duration waited{};
+  std::thread([&] {
+    QObject onWorker;
+    bool arrived = false;
+    QMetaObject::invokeMethod(&onWorker, [&] { arrived = true; }, Qt::QueuedConnection);
+    auto start = std::chrono::steady_clock::now();
+    pumpFor(30ms);
+    waited = std::chrono::steady_clock::now() - start;
+    duringWait = arrived;
+    QCoreApplication::sendPostedEvents(&onWorker);
+    afterDispatch = arrived;
+  }).join();
+  EXPECT_FALSE(duringWait);
+  EXPECT_TRUE(afterDispatch);
+  EXPECT_GE(waited, 30ms);
 }
 
 }  // namespace

@@ -40,11 +40,28 @@ std::size_t contentLength(const std::string& head) {
   return std::strtoul(head.c_str() + at + 17, nullptr, 10);
 }
 
-void writeAll(int socket, std::string_view data) {
+// False once the client has gone.
+bool writeAll(int socket, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = send(socket, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Waits `duration` on a connection whose request has been read; false when the
+// client hangs up or the server stops first. Whatever else the client sends is dropped.
+bool staysOpenFor(int socket, std::chrono::milliseconds duration, const std::atomic<bool>& stopping) {
+  auto until = std::chrono::steady_clock::now() + duration;
+  for (;;) {
+    if (stopping) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd p{socket, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), PollStepMs)));
+    char scrap[256];
+    if (ready > 0 && recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) <= 0) return false;
   }
 }
 
@@ -80,6 +97,13 @@ void HttpServer::replyWith(Responder responder) {
   std::lock_guard lock(mutex_);
   mode_ = Mode::Reply;
   responder_ = std::move(responder);
+}
+
+void HttpServer::replyInPieces(Pieces pieces, std::chrono::milliseconds interval) {
+  std::lock_guard lock(mutex_);
+  mode_ = Mode::Pieces;
+  pieces_ = std::move(pieces);
+  interval_ = interval;
 }
 
 void HttpServer::closeWithoutAnswer() {
@@ -150,18 +174,37 @@ std::string HttpServer::readRequest(int socket) {
   return data;
 }
 
+bool HttpServer::silent() const {
+  std::lock_guard lock(mutex_);
+  return mode_ == Mode::Silent;
+}
+
+void HttpServer::writePieces(int socket, const Pieces& pieces, std::chrono::milliseconds interval) {
+  for (std::size_t index = 0; staysOpenFor(socket, interval, stopping_); ++index) {
+    std::optional<std::string> piece = pieces(index);
+    if (!piece || !writeAll(socket, *piece)) return;
+  }
+}
+
 void HttpServer::serve(int socket) {
   std::string request = readRequest(socket);
   Mode mode;
   Responder responder;
+  Pieces pieces;
+  std::chrono::milliseconds interval;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
     mode = mode_;
     responder = responder_;
+    pieces = pieces_;
+    interval = interval_;
   }
-  if (mode == Mode::Reply) {
-    writeAll(socket, responder(request));
+  if (mode == Mode::Reply || mode == Mode::Pieces) {
+    if (mode == Mode::Reply)
+      writeAll(socket, responder(request));
+    else
+      writePieces(socket, pieces, interval);
     // Closing with unread bytes would reset the connection and could destroy
     // the reply in flight, so end the sending side and let the client close.
     shutdown(socket, SHUT_WR);
@@ -172,7 +215,7 @@ void HttpServer::serve(int socket) {
     }
   }
   if (mode == Mode::Silent)
-    while (!stopping_) {
+    while (!stopping_ && silent()) {
       pollfd p{socket, POLLIN, 0};
       char scrap[256];
       if (poll(&p, 1, PollStepMs) > 0 && recv(socket, scrap, sizeof scrap, 0) <= 0) break;

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/quarantine/cipher_block.h"
 #include "app/quarantine/little_endian.h"
@@ -41,17 +42,20 @@ TEST(CompressedBlock, RoundTripsWithMagicLengthAndADefaultLevelZlibStream) {
   }
 }
 
-TEST(CompressedBlock, UnpackRefusesBadHeadersAndStreams) {
+struct BlockCase {
+  const char* what;
+  std::string block;
+};
+
+// Blocks of 3000 random bytes that no reader may accept.
+std::vector<BlockCase> refusedBlocks() {
   const std::string data = test::randomBytes(3000, 9);
   const std::string good = packCompressedBlock(data);
   std::string badMagic = good;
   badMagic[3] = '\x04';
   std::string badChecksum = good;
   badChecksum.back() ^= 1;
-  const struct {
-    const char* what;
-    std::string block;
-  } cases[] = {
+  return {
       {"shorter than the header", good.substr(0, 7)},
       {"bad magic", badMagic},
       {"stored length 0", blockWithLength(data, 0)},
@@ -62,7 +66,10 @@ TEST(CompressedBlock, UnpackRefusesBadHeadersAndStreams) {
       {"bad checksum", badChecksum},
       {"no zlib header", good.substr(0, 8) + good.substr(10)},
   };
-  for (const auto& c : cases) EXPECT_EQ(unpackCompressedBlock(c.block), "") << c.what;
+}
+
+TEST(CompressedBlock, UnpackRefusesBadHeadersAndStreams) {
+  for (const BlockCase& c : refusedBlocks()) EXPECT_EQ(unpackCompressedBlock(c.block), "") << c.what;
 }
 
 TEST(CompressedBlock, OutputMayDifferFromTheStoredLengthUpToTwiceIt) {
@@ -71,6 +78,43 @@ TEST(CompressedBlock, OutputMayDifferFromTheStoredLengthUpToTwiceIt) {
   EXPECT_EQ(unpackCompressedBlock(blockWithLength(data, 50)), data) << "exactly twice";
   EXPECT_EQ(unpackCompressedBlock(blockWithLength(data, 1000)), data) << "fewer bytes than stored";
   EXPECT_EQ(unpackCompressedBlock(packCompressedBlock(data) + "trailing bytes"), data);
+}
+
+// The data of a block fed to a PieceUnpacker `pieceSize` bytes at a time; "" when refused.
+std::string unpackInPieces(std::string_view block, std::size_t pieceSize) {
+  PieceUnpacker unpacker;
+  std::string data;
+  auto keep = [&data](std::string_view piece) {
+    data.append(piece);
+    return true;
+  };
+  for (std::size_t at = 0; at < block.size(); at += pieceSize)
+    if (!unpacker.feed(block.substr(at, pieceSize), keep)) return "";
+  return unpacker.complete() ? data : "";
+}
+
+// The quarantine list unpacks piece by piece what a restore unpacks whole: both
+// must accept and refuse the same blocks, the limit of twice the stored length
+// included, wherever the pieces happen to end.
+TEST(CompressedBlock, UnpackingInPiecesAgreesWithUnpackingWhole) {
+  const std::string data = test::randomBytes(3000, 9);
+  const std::string zeros(300000, '\0');
+  std::vector<BlockCase> cases = refusedBlocks();
+  cases.insert(cases.end(), {
+      {"random data", packCompressedBlock(data)},
+      {"compressible data", packCompressedBlock(zeros)},
+      {"one byte over twice the stored length", blockWithLength(data + "x", 1500)},
+      {"exactly twice the stored length", blockWithLength(data, 1500)},
+      {"exactly twice, compressible", blockWithLength(zeros, 150000)},
+      {"one byte over twice, compressible", blockWithLength(zeros + '\0', 150000)},
+      {"fewer bytes than stored", blockWithLength(data, 100000)},
+      {"trailing bytes", packCompressedBlock(data) + "trailing bytes"},
+  });
+  for (const BlockCase& c : cases) {
+    const std::string whole = unpackCompressedBlock(c.block);
+    for (std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.block.size() + 1})
+      EXPECT_TRUE(unpackInPieces(c.block, pieceSize) == whole) << c.what << ", pieces of " << pieceSize;
+  }
 }
 
 // An untouched, lazily mapped area: sizes beyond the format's fields without using the memory.

@@ -1,9 +1,6 @@
 #include "app/quarantine/quarantine_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include "platform/run_directory.h"
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/support/files.h"
+#include "tests/support/locked_file.h"
 
 namespace korvale::quarantine {
 namespace {
@@ -177,49 +175,11 @@ TEST_F(QuarantineWriter, NoQuarantineFolderLeavesTheFile) {
   EXPECT_TRUE(testing::quarantineNames().empty());
 }
 
-// Makes a file impossible to delete: immutable for root, a read-only folder otherwise.
-class Undeletable {
- public:
-  Undeletable(const std::string& folder, const std::string& file) : folder_(folder), file_(file) {
-    if (geteuid() == 0) {
-      int fd = open(file.c_str(), O_RDONLY);
-      int flags = 0;
-      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags |= FS_IMMUTABLE_FL;
-        immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-      }
-      if (fd >= 0) close(fd);
-      ready_ = immutable_;
-    } else {
-      ready_ = chmod(folder.c_str(), 0555) == 0;
-    }
-  }
-  ~Undeletable() {
-    if (immutable_) {
-      int fd = open(file_.c_str(), O_RDONLY);
-      int flags = 0;
-      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) close(fd);
-    } else {
-      chmod(folder_.c_str(), 0755);
-    }
-  }
-  bool ready() const { return ready_; }
-
- private:
-  std::string folder_, file_;
-  bool immutable_ = false;
-  bool ready_ = false;
-};
-
 TEST_F(QuarantineWriter, AFileThatCannotBeDeletedKeepsBothCopies) {
   const std::string source = sources / "locked.exe";
   test::writeFile(source, Fox);
-  Undeletable lock(sources.path(), source);
-  if (!lock.ready()) GTEST_SKIP() << "this file system allows no undeletable file here";
+  test::LockedFile lock(source);
+  if (!lock.locked()) GTEST_SKIP() << "this file system allows no undeletable file here";
   EXPECT_EQ(quarantineFile(source, "病毒文件", "Trojan.Fox"), 0);
   EXPECT_EQ(test::readFile(source), Fox);
   ASSERT_EQ(testing::quarantineNames(), std::vector<std::string>{FoxMd5 + "_201482953.qzb"});
@@ -232,19 +192,52 @@ TEST_F(QuarantineWriter, RecordsThatCouldNotBeListedAgainAreRefusedAndTheFileSta
   const std::string separator(QuarantineSeparator);
   const struct {
     const char* what;
-    std::string content, threatName;
+    std::string content, threatName, fileName;
   } cases[] = {
-      {"separator inside the content", "ab" + separator + "cd", "Trojan.X"},
-      {"separator at the content's end", "ab" + separator, "Trojan.X"},
-      {"? in the threat name", "content", "Trojan?X"},
-      {"empty threat name", "content", ""},
+      {"separator inside the content", "ab" + separator + "cd", "Trojan.X", "refused.exe"},
+      {"separator at the content's end", "ab" + separator, "Trojan.X", "refused.exe"},
+      // The path must come back exactly as it was.
+      {"? in the path", "content", "Trojan.X", "why?.exe"},
+      {"a header beyond what the list reads", "content", std::string(QuarantineHeaderLimit, 'x'), "refused.exe"},
   };
   for (const auto& c : cases) {
-    const std::string source = sources / "refused.exe";
+    const std::string source = sources / c.fileName;
     EXPECT_EQ(quarantine(source, c.content, c.threatName), 0) << c.what;
     EXPECT_EQ(test::readFile(source), c.content) << c.what;
   }
   EXPECT_TRUE(testing::quarantineNames().empty());
+}
+
+// The cloud supplies the threat's type and name: a "?" in them, or an empty
+// name, must not keep the threat out of the quarantine.
+TEST_F(QuarantineWriter, ThreatTextsWithAQuestionMarkOrAnEmptyNameAreWrittenSoTheyListAgain) {
+  const struct {
+    const char* type;
+    const char* name;
+    const char* typeField;
+    const char* nameField;
+  } cases[] = {
+      {"病毒文件", "Trojan?X", "病毒文件", "Trojan？X"},
+      {"木马?", "?A??", "木马？", "？A？？"},
+      {"可疑文件", "", "可疑文件", "可疑文件"},
+      {"?", "", "？", "？"},
+  };
+  int second = 0;
+  for (const auto& c : cases) {
+    testing::emptyQuarantineFolder();
+    fixClock(2014, 8, 2, 9, 5, ++second);
+    const std::string source = sources / "cloud.exe";
+    test::writeFile(source, Fox);
+    ASSERT_EQ(quarantineFile(source, c.type, c.name), 1) << c.type << " " << c.name;
+    EXPECT_FALSE(platform::pathExists(source));
+    ASSERT_EQ(testing::quarantineNames().size(), 1u);
+    std::optional<SystemText> header = readQuarantineHeader(quarantinePath(testing::quarantineNames()[0]));
+    ASSERT_TRUE(header);
+    std::vector<std::string> fields = splitQuarantineHeader(*header);
+    ASSERT_EQ(fields.size(), QuarantineHeaderFieldCount) << *header;
+    EXPECT_EQ(fields[4], c.typeField);
+    EXPECT_EQ(fields[5], c.nameField);
+  }
 }
 
 TEST_F(QuarantineWriter, PasswordComesFromTheSettingsFileWithTheBuiltInTextAsDefault) {

@@ -46,7 +46,7 @@ TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
   }
   // A file the dispatcher posted just before it ended arrives after the close.
   标签1->postFeedback(folder / "d0/f0");
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(test::handlePostedEvents()) << "the posted file never arrived";
   EXPECT_EQ(job->scanned, scannedAtClose);
   EXPECT_EQ(finishProgram(0), 0);
 }

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/scan/format_elapsed.h"
 #include "app/scan/scan_commands.h"
 #include "app/scan/scan_page.h"
+#include "app/core/late_bound_imports.h"
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
 #include "tests/app/scan/scan_window.h"
+#include "tests/engines/learning/orvund_library.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 
 namespace korvale::app {
@@ -126,18 +130,30 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {top};
-  startScanJob();
+  std::shared_ptr<ScanJob> job;
+  {
+    // Nothing is queued while the queue lock is held here, so the pause comes
+    // before the dispatcher could hand over a single file.
+    std::lock_guard queue(*queueLock);
+    startScanJob();
+    togglePause();
+    job = currentScanJob();
+  }
   EXPECT_TRUE(按钮EX3->disabled());
   EXPECT_FALSE(按钮EX10->disabled());
-  togglePause();
   EXPECT_EQ(按钮EX10->caption(), "继续查杀");
-  std::shared_ptr<ScanJob> job = currentScanJob();
-  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60; }));
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  std::int64_t held = job->scanned;
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(job->scanned, held);  // nothing more is handed over
-  EXPECT_LE(held, 24);
+  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal == 60 && !job->enumeratorRunning; }));
+  // The statistics thread reports twice, the second time a whole second after
+  // every file was queued; all that while nothing is handed over.
+  for (int report = 0; report < 2 && job->scanned == 0; ++report) {
+    标签EX8->setCaption("");
+    EXPECT_TRUE(test::pumpUntil([&] { return !标签EX8->caption().empty() || job->scanned > 0; },
+                                std::chrono::seconds(5)))
+        << "the statistics thread reports every second";
+  }
+  ASSERT_TRUE(test::handlePostedEvents());
+  EXPECT_EQ(job->scanned, 0) << "files were handed over during the pause";
+  EXPECT_EQ(标签EX4->caption(), "0/60");
   EXPECT_TRUE(按钮EX3->disabled());
   togglePause();
   EXPECT_EQ(按钮EX10->caption(), "暂停查杀");
@@ -168,6 +184,41 @@ TEST_F(ScanJobTest, StopDuringALongWalk) {
   std::vector<std::string> lines = test::logLines();
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
   EXPECT_FALSE(按钮EX3->disabled());
+}
+
+// 30 levels of 200-byte names: files from the top to some 6,000 bytes down,
+// each a copy of a sample that the learning engine has learned as malicious.
+// Each reaches both engines (an unreadable file would be skipped before the
+// learning engine) and is listed with its own path.
+TEST_F(ScanJobTest, FilesBeyondThePathLimitAreScannedByTheEngines) {
+  const std::vector<int> everySlot = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string sample = test::spreadSample(everySlot, 61).sample.writeTo(folder, "sample.exe");
+  ASSERT_GT(call学习引擎(sample, LearnMalicious, 0), 0);
+  const std::string top = folder / "deep";
+  makeFolder(top);
+  const std::string content = test::readFile(sample);
+  test::DeepTree tree(top, 30, 200, [&](int) { return content; });
+  ASSERT_GT(tree.files().back().size(), 6000u);
+
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(true);
+  ScanRoots = {top};
+  startScanJob();
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_EQ(currentScanJob()->scanned, 31);
+  std::set<std::string> listed;
+  for (const std::vector<std::string>& row : test::resultRows()) {
+    listed.insert(row[0]);
+    EXPECT_EQ(row[1], "病毒文件");
+  }
+  std::string missing;
+  for (std::size_t level = 0; level < tree.files().size(); ++level) {
+    if (!listed.count(tree.files()[level])) missing += " " + std::to_string(level);
+  }
+  EXPECT_EQ(missing, "") << "levels not listed";
+  EXPECT_EQ(listed.size(), tree.files().size());
+  选择框EX2->setChecked(false);
+  call学习引擎(sample, UnlearnFile, 1);
 }
 
 // The desktop folder and the user profile's "Desktop" are one folder here: each file is handed over once.

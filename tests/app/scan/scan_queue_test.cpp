@@ -72,22 +72,20 @@ TEST(PathHash, TheKeyChangesTheHash) {
 }
 
 // The dispatcher may take a folder's last queued file while the walk still
-// lists that folder: later files of it keep their place.
-TEST(PathQueue, GivesPathsInQueuedOrderWhileTheWalkGoesOn) {
+// lists that folder: later files of it keep their place. Paths come back
+// exactly as they went in.
+TEST(PathQueue, GivesPathsBackInQueuedOrderWhileTheWalkGoesOn) {
   PathQueue queue;
-  queue.push("/top", "f1");
-  queue.push("/top", "f2");
+  queue.push("/top/f1");
+  queue.push("/top/f2");
   EXPECT_EQ(queue.take(), "/top/f1");
   EXPECT_EQ(queue.take(), "/top/f2");
   EXPECT_TRUE(queue.empty());
-  queue.push("/top", "f3");
-  queue.push("/top/A", "a 1");
-  queue.push("/", "root-file");
-  queue.push("/top", "f4");
-  EXPECT_FALSE(queue.empty());
+  const std::vector<std::string> paths = {"/top/f3", "/top/A/a 1", "/root-file", "/top/f4", "/top//f5", "relative", "/top/f6"};
+  for (const std::string& path : paths) queue.push(path);
   std::vector<std::string> taken;
   while (!queue.empty()) taken.push_back(queue.take());
-  EXPECT_EQ(taken, (std::vector<std::string>{"/top/f3", "/top/A/a 1", "/root-file", "/top/f4"}));
+  EXPECT_EQ(taken, paths);
 }
 
 }  // namespace

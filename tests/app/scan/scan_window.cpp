@@ -1,5 +1,8 @@
 #include "tests/app/scan/scan_window.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <gtest/gtest.h>
 
 #include "app/scan/scan_job.h"
@@ -34,18 +37,34 @@ void openMainWindow() {
   ASSERT_TRUE(startProgram());
 }
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::ui::pumpFor(std::chrono::milliseconds(5));
-  }
-  return true;
+bool handlePostedEvents(std::chrono::milliseconds limit) {
+  // Posted events arrive in the order they were posted: once a marker posted
+  // now has arrived, so has everything posted before it.
+  class Marker : public QObject {
+   public:
+    bool arrived = false;
+    bool event(QEvent* event) override {
+      if (event->type() != QEvent::User) return QObject::event(event);
+      arrived = true;
+      return true;
+    }
+  } marker;
+  QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+  return pumpUntil([&] { return marker.arrived; }, limit);
 }
 
 bool ensureAScanJobRan(const std::string& emptyRoot) {
   if (app::currentScanJob()) return true;
   ScanRoots = {emptyRoot};
+  app::startScanJob();
+  return waitForJobEnd();
+}
+
+bool scanWithLearningOnly(const std::string& root) {
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(true);
+  选择框EX3->setChecked(false);
+  ScanRoots = {root};
   app::startScanJob();
   return waitForJobEnd();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pump_until.h"
+
 // The program's main window for the scan tests, made once per test program
 // as start-up makes it, and helpers to watch it.
 namespace korvale::test {
@@ -16,8 +18,12 @@ void openMainWindow();
 // verdict directly finds the counters of a job; false when it never ended.
 bool ensureAScanJobRan(const std::string& emptyRoot);
 
-// Keeps dispatching window messages until `done` holds; false after `limit`.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+// Handles every event posted so far (a file handed to the verdict, for one),
+// keeping on dispatching until they have all arrived; false after `limit`.
+bool handlePostedEvents(std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Scans `root` as the user would with only the learning engine on (Cloud and
+// Deep off) and waits for the job's end; false when it never ended.
+bool scanWithLearningOnly(const std::string& root);
 // Waits until the running job has given the start controls back.
 bool waitForJobEnd(std::chrono::milliseconds limit = std::chrono::seconds(60));
 // The lines of the log box, newest first, without the empty first line.

@@ -217,12 +217,7 @@ TEST_F(VerdictTableTest, AJobCountsItsThreats) {
   test::writeFile(scanned / "threat.exe", sampleWithChangedSlots(45, 0));
   test::writeFile(scanned / "clean.exe", sampleWithChangedSlots(45, 12));
   test::writeFile(scanned / "readme.txt", "text");
-  选择框EX1->setChecked(false);
-  选择框EX2->setChecked(true);
-  选择框EX3->setChecked(false);
-  ScanRoots = {scanned.path()};
-  startScanJob();
-  ASSERT_TRUE(test::waitForJobEnd());
+  ASSERT_TRUE(test::scanWithLearningOnly(scanned.path()));
   EXPECT_EQ(lastRow(scanned / "threat.exe"), kMalware100);
   std::vector<std::string> lines = test::logLines();
   ASSERT_GE(lines.size(), 3u);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/shell/legacy_import.h"
 #include "platform/file_io.h"
@@ -6,6 +10,7 @@
 #include "platform/run_directory.h"
 #include "platform/ui/test_answers.h"
 #include "tests/support/files.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale {
 namespace {
@@ -80,13 +85,70 @@ TEST_F(LegacyImport, NoChangesNothingAndAMissingFolderAsksNothing) {
   EXPECT_TRUE(answers::prompts().empty());
 }
 
+// The present definition may be written but not read by its user: merging
+// into it would drop its content.
 TEST_F(LegacyImport, AnUnreadablePresentDefinitionIsNotLostInAMerge) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  chmod(inRun("Def/Orvund1.def").c_str(), 0);
+  for (const std::string& handed : {inRun("Def"), inRun("Def/Orvund1.def")}) test::handToOrdinaryUser(handed);
+  ASSERT_EQ(chmod(inRun("Def/Orvund1.def").c_str(), 0200), 0);
   answers::queueAnswer(1);
-  importLegacyData();
-  chmod(inRun("Def/Orvund1.def").c_str(), 0600);
+  answers::queueAnswer(0);
+  EXPECT_EQ(test::asOrdinaryUser([] {
+              importLegacyData();
+              return 0;
+            }),
+            0);
   EXPECT_EQ(test::readFile(inRun("Def/Orvund1.def")), "OLD");
+  ASSERT_EQ(chown(inRun("Def").c_str(), geteuid(), getegid()), 0);
+}
+
+// A file that did not come over (its place in "Def" or "QZVirBin" is taken by
+// a folder) is only in the old folder: the yes to the deletion leaves it there.
+TEST_F(LegacyImport, AFileThatDidNotComeOverKeepsTheOldFolder) {
+  const struct {
+    const char* taken;
+    const char* source;
+  } cases[] = {{"Def/Readme.txt", "VirusSS/Readme.txt"}, {"QZVirBin/a.qzb", "KtwBin/a.qzb"}};
+  for (const auto& c : cases) {
+    SetUp();
+    std::remove(inRun(c.taken).c_str());
+    ASSERT_TRUE(platform::ensureDirectory(inRun(c.taken)));
+    answers::queueAnswer(1);
+    answers::queueAnswer(1);
+    importLegacyData();
+    EXPECT_EQ(answers::prompts().size(), 2u) << c.source;
+    EXPECT_TRUE(platform::isRegularFile(legacy() + "/" + c.source)) << c.source;
+    EXPECT_EQ(test::readFile(inRun("Def/Orvund1.def")), "OLDNEW") << c.source;  // the others came over
+    ASSERT_EQ(rmdir(inRun(c.taken).c_str()), 0);
+    TearDown();
+  }
+}
+
+// The earlier version's folder is a link to a folder of the user's, or holds
+// one: the yes to the deletion removes links as links, never what they name.
+TEST_F(LegacyImport, DeletingTheOldFolderNeverFollowsALink) {
+  const std::string users = inRun("users-folder");
+  for (bool oldFolderIsALink : {true, false}) {
+    SetUp();
+    test::removeTree(users);
+    ASSERT_TRUE(platform::ensureDirectory(users));
+    test::writeFile(users + "/own.txt", "mine");
+    if (oldFolderIsALink) {
+      ASSERT_EQ(rename(legacy().c_str(), (users + "/korvaletw").c_str()), 0);
+      ASSERT_EQ(symlink((users + "/korvaletw").c_str(), legacy().c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink(users.c_str(), (legacy() + "/VirusSS/sub/users").c_str()), 0);
+    }
+    answers::queueAnswer(1);
+    answers::queueAnswer(1);
+    importLegacyData();
+    EXPECT_FALSE(platform::pathExists(legacy())) << oldFolderIsALink;
+    EXPECT_EQ(test::readFile(users + "/own.txt"), "mine") << oldFolderIsALink;
+    if (oldFolderIsALink) {
+      EXPECT_EQ(test::readFile(users + "/korvaletw/VirusSS/Orvund1.def"), "NEW");
+    }
+    TearDown();
+  }
+  test::removeTree(users);
 }
 
 }  // namespace

@@ -2,12 +2,21 @@
 // the program started while the first runs. Each case runs in a child forked
 // before any GUI exists in this process; the child's questions are answered
 // by the test and passed back through a pipe.
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QEvent>
+#include <QMoveEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -37,10 +46,14 @@ namespace answers = platform::ui::testing;
 
 std::string inRun(const std::string& name) { return platform::programFolder() + "/" + name; }
 
-bool carriesAllEngines() {
-  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"})
-    if (engineImage(name).empty()) return false;
-  return true;
+constexpr auto ChildLimit = std::chrono::seconds(60);
+
+// Waits for one byte on `fd`, a minute at most; false when none came.
+bool awaitByte(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(ChildLimit).count())) == 1 &&
+         read(fd, &byte, 1) == 1;
 }
 
 struct Child {
@@ -70,11 +83,24 @@ Child startChild(std::function<int()> body) {
   return {pid, pipeEnds[0]};
 }
 
-// Waits for the child: its exit status and every prompt it showed.
+// Waits for the child: its exit status and every prompt it showed. A child
+// that has not ended within a minute is killed, and the test fails.
 std::pair<int, std::vector<std::string>> finish(const Child& child) {
   std::string all;
   char buffer[4096];
-  for (ssize_t n; (n = read(child.prompts, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+  auto deadline = std::chrono::steady_clock::now() + ChildLimit;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd output{child.prompts, POLLIN, 0};
+    if (left.count() <= 0 || poll(&output, 1, static_cast<int>(left.count())) == 0) {
+      ADD_FAILURE() << "the child did not end within " << ChildLimit.count() << " s";
+      kill(child.pid, SIGKILL);
+      break;
+    }
+    ssize_t n = read(child.prompts, buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
   close(child.prompts);
   int status = 0;
   waitpid(child.pid, &status, 0);
@@ -116,7 +142,6 @@ TEST(ProgramExit, AMissingLibraryOrExportShowsTheFatalBoxAndEndsWithMinusOne) {
 }
 
 TEST(ProgramExit, APlainFileNamedLikeAFolderFailsTheStartWithExitCodeZero) {
-  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
   for (const char* name : {"QZVirBin", "Def"}) {
     test::removeTree(inRun("QZVirBin"));
     test::removeTree(inRun("Def"));
@@ -129,7 +154,6 @@ TEST(ProgramExit, APlainFileNamedLikeAFolderFailsTheStartWithExitCodeZero) {
 }
 
 TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
-  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
   int ready[2], go[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(go), 0);
@@ -137,7 +161,7 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
     if (!startProgram()) return 10;
     std::int32_t count = call取特征数量();
     char byte = 'r';
-    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) return 11;
+    if (write(ready[1], &byte, 1) != 1 || !awaitByte(go[0])) return 11;
     // The second copy has come and gone: the files this copy loaded are as it wrote them,
     // and its engines still answer.
     for (const char* name : {"Orvund.dll", "Quilmer.dll"})
@@ -147,19 +171,24 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
     窗口EX1->close();
     return finishProgram(0);
   });
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the first copy did not start";
-  auto [secondStatus, secondPrompts] = finish(startChild([] { return startProgram() ? 3 : finishProgram(0); }));
-  EXPECT_EQ(secondStatus, 0);
-  EXPECT_EQ(secondPrompts, (std::vector<std::string>{prompt("box", "初始化失败, 程序退出", "初始化", 16)}));
-  ASSERT_EQ(write(go[1], "g", 1), 1);
+  close(ready[1]);  // a first copy that ends early closes the pipe
+  close(go[0]);
+  if (awaitByte(ready[0])) {
+    auto [secondStatus, secondPrompts] = finish(startChild([] { return startProgram() ? 3 : finishProgram(0); }));
+    EXPECT_EQ(secondStatus, 0);
+    EXPECT_EQ(secondPrompts, (std::vector<std::string>{prompt("box", "初始化失败, 程序退出", "初始化", 16)}));
+  } else {
+    ADD_FAILURE() << "the first copy did not start";
+  }
+  EXPECT_EQ(write(go[1], "g", 1), 1);
   auto [firstStatus, firstPrompts] = finish(first);
   EXPECT_EQ(firstStatus, 0);
   EXPECT_TRUE(firstPrompts.empty());
+  close(ready[0]);
+  close(go[1]);
 }
 
 TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
-  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
   auto [status, prompts] = finish(startChild([] {
     if (!startProgram()) return 10;
     static std::atomic<bool> stop{false};
@@ -173,7 +202,11 @@ TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
         waitPumping(1, Milliseconds);
       }
     });
-    while (rounds < 5) waitPumping(1, Milliseconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rounds < 5) {
+      if (std::chrono::steady_clock::now() > deadline) return 12;  // the worker never ran
+      waitPumping(1, Milliseconds);
+    }
     窗口EX1->close();
     if (countersLock || !stop) return 11;
     return finishProgram(0);
@@ -182,28 +215,88 @@ TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
   EXPECT_TRUE(prompts.empty());
 }
 
+// Closes the main window once the page has taken its first slide step: the
+// close is handled inside the slide's next wait.
+class CloseDuringSlide : public QObject {
+ public:
+  explicit CloseDuringSlide(ui::Control& sliding) : widget_(sliding.widget()) { widget_->installEventFilter(this); }
+  ~CloseDuringSlide() override { widget_->removeEventFilter(this); }
+  bool closedInSlide = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move && static_cast<QMoveEvent*>(event)->pos().x() < 904 && !asked_) {
+      asked_ = true;
+      QTimer::singleShot(0, this, [this] {
+        closedInSlide = slideIdle == 0;
+        窗口EX1->close();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  bool asked_ = false;
+};
+
 // The window closes while a page slides in; the worker that the slide starts
-// afterwards still ends before the window and the program's state go.
+// afterwards still ends before the window and the program's state go: it
+// runs until the end of the run asks the workers to stop.
 TEST(ProgramExit, AWorkerStartedByASlideThatOutlastsTheCloseEndsBeforeTheWindowGoes) {
-  if (!carriesAllEngines()) GTEST_SKIP() << "the program carries not every engine library yet";
   auto [status, prompts] = finish(startChild([] {
     if (!startProgram()) return 10;
+    // The close asks the workers to stop once; the end of the run asks again.
+    static std::atomic<int> stopRequests{0};
     static std::atomic<bool> ended{false};
+    onWorkerStopRequest([] { ++stopRequests; });
     quarantineListRefresher = [] {
-      waitPumping(200, Milliseconds);
-      ended = true;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (stopRequests < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ended = stopRequests >= 2;
     };
-    std::thread closer([] {
-      waitPumping(100, Milliseconds);
-      窗口EX1->close();
-    });
-    showPage(Page::病毒隔离区);
-    closer.join();
+    bool closedInSlide = false;
+    {
+      CloseDuringSlide closer(*pageBox(Page::病毒隔离区));
+      showPage(Page::病毒隔离区);
+      closedInSlide = closer.closedInSlide && stopRequests == 1;
+    }
     int code = finishProgram(0);
-    return ended ? code : 11;
+    if (!closedInSlide) return 11;
+    return ended ? code : 12;
   }));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(prompts.empty());
+}
+
+// Start-up makes its files as any program makes files, and sweeps what an
+// earlier run left half written in "Def" and "QZVirBin".
+TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterruptedWrites) {
+  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) std::remove(inRun(name).c_str());
+  for (const char* folder : {"Def", "QZVirBin"}) platform::ensureDirectory(inRun(folder));
+  const std::vector<std::string> leftovers = {"Def/Orvund1.def.tmp-Ab3dE9", "QZVirBin/x.qzb.tmp-000000"};
+  const std::vector<std::string> kept = {"Def/notes.tmp-abc", "QZVirBin/y.qzb", "QZV_Config.ini.tmp-Ab3dE9"};
+  for (const std::string& name : leftovers) test::writeFile(inRun(name), "half");
+  for (const std::string& name : kept) test::writeFile(inRun(name), "kept");
+  auto [status, prompts] = finish(startChild([] {
+    umask(027);
+    if (!startProgram()) return 10;
+    窗口EX1->close();
+    return finishProgram(0);
+  }));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(prompts.empty());
+  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(inRun(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+  }
+  for (const std::string& name : leftovers) EXPECT_FALSE(platform::pathExists(inRun(name))) << name;
+  for (const std::string& name : kept) {
+    EXPECT_EQ(test::readFile(inRun(name)), "kept") << name;
+    std::remove(inRun(name).c_str());
+  }
 }
 
 }  // namespace

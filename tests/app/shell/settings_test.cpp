@@ -35,7 +35,7 @@ TEST_F(Settings, OnlyTheValue真ChecksABox) {
   }
 }
 
-TEST_F(Settings, SaveWritesTheBoxesInOrderAndAlwaysReportsSuccess) {
+TEST_F(Settings, SaveWritesTheBoxesInOrderAndSaysWhetherItSaved) {
   platform::ui::testing::clearPrompts();
   选择框EX1->setChecked(true);
   选择框EX2->setChecked(false);
@@ -44,18 +44,18 @@ TEST_F(Settings, SaveWritesTheBoxesInOrderAndAlwaysReportsSuccess) {
   EXPECT_EQ(test::readFile(settingsFile()), "[Config]\nCloud=真\nLearn=假\nDeep=真\n");
   loadSettings();
   EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true}));
-  // A settings file that cannot be written (a folder stands in its place) is still answered with success.
+  // A settings file that cannot be written (a folder stands in its place).
   std::remove(settingsFile().c_str());
   ASSERT_EQ(mkdir(settingsFile().c_str(), 0700), 0);
   saveSettings();
   rmdir(settingsFile().c_str());
   auto asked = platform::ui::testing::prompts();
   ASSERT_EQ(asked.size(), 2u);
-  for (const auto& prompt : asked) {
-    EXPECT_EQ(prompt.text, "配置保存成功");
-    EXPECT_EQ(prompt.style, 64);
-    EXPECT_EQ(prompt.title, "配置保存");
-  }
+  EXPECT_EQ(asked[0].text, "配置保存成功");
+  EXPECT_EQ(asked[0].style, 64);
+  EXPECT_EQ(asked[1].text, "配置保存失败");
+  EXPECT_EQ(asked[1].style, 16);
+  for (const auto& prompt : asked) EXPECT_EQ(prompt.title, "配置保存");
 }
 
 }  // namespace

@@ -4,12 +4,8 @@
 
 namespace korvale::test {
 
-// Whether this test program carries all three engine libraries, so the whole
-// start-up can run (the program ends at its first call into a missing one).
-bool carriesAllEngines();
-
-// Whether the program was started (start-up up to its message loop) for these
-// tests; without every engine only the main window was made.
+// Whether the program's start-up ran to its message loop for these tests; it
+// fails when the program does not carry all three engine libraries.
 bool programStarted();
 
 // The path of the built library whose file name is `dll`, or "" when not built.

@@ -5,24 +5,15 @@
 
 #include <cstdlib>
 
-#include "app/shell/engine_images.h"
-#include "app/core/main_window.h"
 #include "app/shell/startup.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
-#include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/shell/shell_fixture.h"
 
 namespace korvale::test {
 namespace {
 bool started = false;
-}
-
-bool carriesAllEngines() {
-  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"})
-    if (engineImage(name).empty()) return false;
-  return true;
 }
 
 bool programStarted() { return started; }
@@ -56,12 +47,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", appdata.c_str(), 1);  // never the user's own folder
   testing::InitGoogleTest(&argc, argv);
   platform::ui::testing::answerPrompts(true);
-  if (test::carriesAllEngines()) {
-    test::started = startProgram();
-  } else {
-    platform::ui::startGui();
-    createMainWindow();
-  }
+  test::started = startProgram();
   int result = RUN_ALL_TESTS();
   finishProgram(0);
   return result;

@@ -14,6 +14,7 @@
 #include "platform/ui/gui_thread.h"
 #include "tests/app/shell/shell_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/pump_until.h"
 
 namespace korvale {
 namespace {
@@ -45,7 +46,7 @@ std::vector<int> slideSteps() {
 
 struct ShowPage : ::testing::Test {
   void SetUp() override {
-    if (!test::programStarted()) GTEST_SKIP() << "the program carries not every engine library yet";
+    ASSERT_TRUE(test::programStarted()) << "start-up failed: the program must carry all three engine libraries";
   }
 };
 
@@ -117,30 +118,38 @@ TEST_F(ShowPage, SettingsPageShowsTheFeatureCountAtEveryShowing) {
 }
 
 TEST_F(ShowPage, StartsTheQuarantineListRefresherAfterEverySlide) {
-  std::atomic<int> started{0};
-  quarantineListRefresher = [&] { ++started; };
+  auto started = std::make_shared<std::atomic<int>>(0);
+  quarantineListRefresher = [started] { ++*started; };
   showPage(Page::病毒隔离区);
   showPage(Page::病毒隔离区);
-  while (started.load() < 2) platform::ui::pumpFor(std::chrono::milliseconds(5));
+  EXPECT_TRUE(test::pumpUntil([&] { return started->load() >= 2; }, std::chrono::seconds(10)))
+      << "the refreshers did not run";
   showPage(Page::安全工具);
-  EXPECT_EQ(started.load(), 2);
+  EXPECT_EQ(started->load(), 2);
   quarantineListRefresher = nullptr;
 }
 
 TEST_F(ShowPage, StartsTheUpdateCheckerOnlyWhileNoneRuns) {
-  std::atomic<int> started{0};
-  std::atomic<bool> release{false};
-  updateChecker = [&] {
-    ++started;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Shared with the checker, which may outlive a failed test by its time-out.
+  struct Checker {
+    std::atomic<int> started{0};
+    std::atomic<bool> release{false};
+  };
+  auto checker = std::make_shared<Checker>();
+  updateChecker = [checker] {
+    ++checker->started;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!checker->release && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     updateThread = 0;
   };
   showPage(Page::检查更新);
   showPage(Page::检查更新);  // the first checker still runs
   EXPECT_NE(updateThread.load(), 0u);
-  release = true;
-  while (updateThread.load() != 0) platform::ui::pumpFor(std::chrono::milliseconds(5));
-  EXPECT_EQ(started.load(), 1);
+  checker->release = true;
+  EXPECT_TRUE(test::pumpUntil([] { return updateThread.load() == 0; }, std::chrono::seconds(10)))
+      << "the checker did not end";
+  EXPECT_EQ(checker->started.load(), 1);
   updateChecker = nullptr;
 }
 

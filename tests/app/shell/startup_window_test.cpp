@@ -19,7 +19,7 @@ std::string inRun(const std::string& name) { return platform::programFolder() + 
 
 struct Started : ::testing::Test {
   void SetUp() override {
-    if (!test::programStarted()) GTEST_SKIP() << "the program carries not every engine library yet";
+    ASSERT_TRUE(test::programStarted()) << "start-up failed: the program must carry all three engine libraries";
   }
 };
 

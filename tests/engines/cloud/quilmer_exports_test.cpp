@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "common/texts.h"
 #include "tests/engines/cloud/cloud_service.h"
@@ -142,9 +143,57 @@ TEST_F(Quilmer, TheReplyDecidesTheVerdict) {
   for (const auto& c : cases) EXPECT_EQ(verdictFor(c.reply), c.verdict) << c.name;
 }
 
-TEST_F(Quilmer, AReplyOfAnySizeIsRead) {
-  std::string filler(3 << 20, 'x');
-  EXPECT_EQ(verdictFor(filler + levelElement("1") + malwareElement(filler + "/tail") + filler), "tail|病毒文件|1");
+// A body of exactly `size` bytes whose verdict elements stand at its end.
+std::string replyOfSize(std::size_t size) {
+  std::string elements = gbk(levelElement("1") + malwareElement("a/tail"));
+  return std::string(size - elements.size(), 'x') + elements;
+}
+
+TEST_F(Quilmer, AReplyIsReadUpToOneMiBAndALongerOneIsSafe) {
+  EXPECT_EQ(verdictFor(replyOfSize(1048576)), "tail|病毒文件|1");
+  EXPECT_EQ(verdictFor(replyOfSize(1048577)), SafeVerdict);
+  // A zero byte ends the verdict's text, not what the service may send.
+  std::string cut = replyOfSize(1000) + std::string(1, '\0');
+  EXPECT_EQ(verdictFor(cut + std::string(1048576 - cut.size(), 'x')), "tail|病毒文件|1");
+  EXPECT_EQ(verdictFor(cut + std::string(1048577 - cut.size(), 'x')), SafeVerdict);
+}
+
+const std::string OpenEndedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n";
+
+TEST(QuilmerHostileReply, AnEndlessReplyIsSafeOnceItRunsPastOneMiB) {
+  // Made before the server, whose connection thread reads it until the server is gone.
+  const std::string chunk(65536, 'x');
+  test::HttpServer server;
+  CloudLibrary cloud(server.address());
+  server.replyInPieces(
+      [&](std::size_t index) -> std::optional<std::string> {
+        return index == 0 ? OpenEndedHead + cloudReply(levelElement("1") + malwareElement("endless")) : chunk;
+      },
+      std::chrono::milliseconds(0));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_STREQ(cloud.lookup("0123456789abcdef0123456789abcdef"), SafeVerdict);
+  // Ended by its length, long before the 18 s that the whole lookup may take.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(17));
+}
+
+// One byte a second never lets the wait for the next byte run out; the lookup
+// still ends 18 s after its request went out, with what came until then.
+TEST(QuilmerHostileReply, AReplyThatTricklesInEndsEighteenSecondsAfterTheRequest) {
+  test::HttpServer server;
+  CloudLibrary cloud(server.address());
+  server.replyInPieces(
+      [&](std::size_t index) -> std::optional<std::string> {
+        if (index == 0)
+          return "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+                 cloudReply(levelElement("3") + malwareElement("trickled"));
+        return std::string(" ");
+      },
+      std::chrono::seconds(1));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_STREQ(cloud.lookup("0123456789abcdef0123456789abcdef"), "trickled|病毒文件|3");
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(17900));
+  EXPECT_LT(waited, std::chrono::seconds(20));
 }
 
 TEST_F(Quilmer, EachCallGivesItsOwnTextAndTheSafeConstantSurvivesTheNextCall) {

@@ -1,5 +1,6 @@
 // The file-hash library as the program sees it: loaded by name from the run
 // directory, its exports bound by their names.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include "platform/run_directory.h"
 #include "tests/support/engine_library.h"
 #include "tests/support/files.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale {
 namespace {
@@ -75,15 +77,14 @@ TEST_F(PellixExports, NothingReadableHashesAsEmptyData) {
   test::writeFile(empty, "");
   std::string unreadable = folder / "unreadable";
   test::writeFile(unreadable, "secret");
+  test::handToOrdinaryUser(unreadable);
   chmod(unreadable.c_str(), 0);
-  bool root = geteuid() == 0;  // root reads it all the same
 
   const std::string cases[] = {"", folder / "missing", folder.path(), empty, fifo, socketPath, "/dev/zero"};
   for (const std::string& path : cases) EXPECT_EQ(all(path.c_str()), EmptyDataMd5) << path;
   EXPECT_EQ(all(nullptr), EmptyDataMd5);
-  if (!root) {
-    EXPECT_EQ(all(unreadable.c_str()), EmptyDataMd5);
-  }
+  // The mode keeps its user out (root would read it all the same).
+  EXPECT_EQ(test::asOrdinaryUser([&] { return all(unreadable.c_str()) == EmptyDataMd5 ? 0 : 1; }), 0);
   close(sock);
 }
 
@@ -98,13 +99,15 @@ TEST_F(PellixExports, EachExportKeepsItsOwnResultUntilItsNextCall) {
   test::writeFile(a, "a");
   test::writeFile(b, "b");
 
+  // The first result holds until the next call of its export releases it.
   const char* first = opened(a.c_str());
+  EXPECT_STREQ(first, "0cc175b9c0f1b6a831c399e269772661");
   const char* otherExport = readIn(b.c_str());
+  EXPECT_STREQ(first, "0cc175b9c0f1b6a831c399e269772661");
   const char* second = opened(b.c_str());
   // The second call's text is valid, and another export's result was left alone.
   EXPECT_STREQ(second, "92eb5ffee6ae2fec3ad71c777531578f");
   EXPECT_STREQ(otherExport, "92eb5ffee6ae2fec3ad71c777531578f");
-  (void)first;
 
   // A missing file gives the library's constant text; the next call must not release it.
   const char* constant = readIn((folder / "missing").c_str());
@@ -121,8 +124,18 @@ TEST(PellixLoad, LoadingMakesTheProgramFolderCurrent) {
   EXPECT_EQ(std::string(current), platform::programFolder());
 }
 
+// Its unload clean-up runs with empty result slots, releasing nothing: the
+// library really leaves the process each time, and loads and answers again.
 TEST(PellixLoad, UnloadingANeverCalledLibraryIsHarmless) {
-  for (int i = 0; i < 3; ++i) test::EngineLibrary library("Pellix.dll");
+  const std::string path = platform::programFolder() + "/Pellix.dll";
+  for (int i = 0; i < 3; ++i) {
+    { test::EngineLibrary library("Pellix.dll"); }
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+  }
+  test::EngineLibrary library("Pellix.dll");
+  std::string empty = platform::programFolder() + "/empty";
+  test::writeFile(empty, "");
+  EXPECT_STREQ(library.bind<HashExport>("打开型_取文件MD5")(empty.c_str()), EmptyDataMd5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/engines/learning/orvund_library.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale::test {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(StoreFiles, AProgramMayEndWithTheLibraryStillLoaded) {
 
 TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
   // Orvund3.def is a folder and Orvund2.def a FIFO: neither may block the
-  // load, both load empty, and saving replaces the FIFO but not the folder.
+  // load, both load empty, and no save replaces either.
   unload();
   std::filesystem::create_directories(blackFile(3));
   ASSERT_EQ(mkfifo(blackFile(2).c_str(), 0600), 0);
@@ -147,10 +148,9 @@ TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
   const std::string path = spread.sample.writeTo(samples, "f");
   ASSERT_EQ(engine(path, LearnBlack, 0), 3);
   EXPECT_TRUE(std::filesystem::is_directory(blackFile(3)));
-  ASSERT_TRUE(std::filesystem::is_regular_file(blackFile(2)));  // reading a FIFO here would hang the test
+  EXPECT_TRUE(std::filesystem::is_fifo(blackFile(2)));
   EXPECT_EQ(readFile(blackFile(1)), spread.windows[1]);
-  EXPECT_EQ(readFile(blackFile(2)), spread.windows[2]);
-  EXPECT_EQ(defContent().size(), 12u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(defFolder()), {}), 12);
   // The store in memory keeps what its file could not take.
   EXPECT_EQ(engine(path, Score, 0), 25);
 
@@ -159,6 +159,32 @@ TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
   SpreadSample more = spreadSample({5}, 121);
   EXPECT_EQ(engine(more.sample.writeTo(samples, "g"), LearnBlack, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(defFolder()));
+}
+
+// What was learned into Orvund1.def is there, but its user may not read the
+// file (mode 000, or 0200: writable only): it loads empty, and no save may
+// replace it with memory.
+TEST_F(StoreFiles, AStoreFileThatCouldNotBeReadIsNeverReplacedByASave) {
+  const std::string learned = filler(28, 125);
+  SpreadSample spread = spreadSample({1, 2}, 126);
+  const std::string path = spread.sample.writeTo(samples, "f");
+  for (mode_t mode : {0000, 0200}) {
+    writeStores({{1, learned}}, {});
+    for (const std::string& handed : {defFolder(), samples.path(), path}) handToOrdinaryUser(handed);
+    for (int slot = 1; slot <= 12; ++slot) {
+      handToOrdinaryUser(blackFile(slot));
+      handToOrdinaryUser(whiteFile(slot));
+    }
+    ASSERT_EQ(chmod(blackFile(1).c_str(), mode), 0);
+    EXPECT_EQ(asOrdinaryUser([&] {
+                initialize();
+                return engine(path, LearnBlack, 0);
+              }),
+              2);
+    EXPECT_EQ(readFile(blackFile(1)), learned) << std::oct << mode;
+    EXPECT_EQ(readFile(blackFile(2)), spread.windows[2]) << std::oct << mode;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(defFolder()), {}), 24);
+  }
 }
 
 TEST_F(StoreFiles, SavingLeavesNoTemporaryFileBehind) {

@@ -1,0 +1,75 @@
+#include "app/scan/result_menu.h"
+
+#include <string>
+
+#include "app/core/late_bound_imports.h"
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
+#include "app/core/worker_threads.h"
+#include "app/quarantine/quarantine_writer.h"
+#include "app/scan/process_all_threats.h"
+#include "platform/file_io.h"
+#include "platform/ui/message_box.h"
+
+namespace korvale::app {
+
+namespace {
+
+enum ResultAction : int { DeclareFalsePositive = 1, Quarantine = 2, Delete = 3, Ignore = 4 };
+
+// Deleting a link would report the threat gone while the file it names stays.
+bool deleteThreatFile(const std::string& path) {
+  return !platform::isSymbolicLink(path) && platform::removeFile(path);
+}
+
+// The current row is read again for every cell: a box in between dispatches messages.
+std::string currentCell(int column) { return 超级列表框EX1->cell(超级列表框EX1->currentRow(), column); }
+void setStatus(const std::string& status) { 超级列表框EX1->setCell(超级列表框EX1->currentRow(), 5, status); }
+
+void declareFalsePositive() {
+  // Without the learning lock: it guards the scan's own calls only.
+  if (call学习引擎(currentCell(1), LearnClean, 0) == -1) {
+    platform::ui::messageBox("误报解决失败", platform::ui::ErrorStyle, "错误");
+  } else {
+    platform::ui::messageBox("误报解决成功", platform::ui::InformationStyle, "提示");
+  }
+  setStatus("已忽略");
+}
+
+}  // namespace
+
+void connectResultHandlers() {
+  超级列表框EX1->onRightClick(showResultMenu);
+  按钮EX1->onClick(startProcessingAllThreats);
+  onWorkerStopRequest(abandonProcessingAllThreats);
+}
+
+void showResultMenu(int row) {
+  if (row == 0) return;
+  超级列表框EX1->setCurrentRow(row);
+  resultMenu->popup();
+}
+
+void applyResultAction(int item) {
+  if (超级列表框EX1->currentRow() == 0) return;
+  switch (item) {
+    case DeclareFalsePositive:
+      declareFalsePositive();
+      break;
+    case Quarantine: {
+      int quarantined = quarantine::quarantineFile(currentCell(1), currentCell(2), currentCell(3));
+      setStatus(quarantined == 1 ? "已隔离" : "处理失败");
+      break;
+    }
+    case Delete:
+      setStatus(deleteThreatFile(currentCell(1)) ? "已删除" : "处理失败");
+      break;
+    case Ignore:
+      setStatus("已忽略");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace korvale::app

@@ -1,0 +1,151 @@
+// Speed of "黑文件学习" over a folder of synthetic learnable files, offscreen,
+// against the reference of the walk's own pauses in the same run: the same
+// number of waitPumping(10 ms) calls and nothing else. Interleaved pairs, once
+// with empty stores and once with 100,000 windows in every store. What the
+// time beyond the pauses is made of shows beside it: the same engine calls
+// made one after the other, without the walk. It works in its own folder
+// ("Def" there is emptied); run it from a release build.
+//   learning_walk_bench [files] [pairs]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/core/late_bound_imports.h"
+#include "app/core/main_window.h"
+#include "app/core/wait_pumping.h"
+#include "app/definitions/learning_commands.h"
+#include "app/shell/startup.h"
+#include "common/texts.h"
+#include "platform/file_io.h"
+#include "platform/folder_listing.h"
+#include "platform/run_directory.h"
+#include "platform/ui/test_answers.h"
+
+namespace {
+
+using namespace korvale;
+using Clock = std::chrono::steady_clock;
+
+const std::string Probes[12] = {"C", "S", "M", "\x8B\xEC", "Z", "B", "P", "D", "H", "E", "F", "G"};
+const std::size_t Multipliers[12] = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int StoreWindows = 100000;
+constexpr std::size_t FileLength = 24576;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+bool isProbeByte(unsigned char byte) {
+  return std::any_of(std::begin(Probes), std::end(Probes),
+                     [byte](const std::string& probe) { return static_cast<unsigned char>(probe[0]) == byte; });
+}
+
+// An "MZ" file with one probe in each slot's region: twelve windows of its own.
+std::string learnableFile(std::mt19937& random) {
+  std::string bytes(FileLength, '\0');
+  for (char& c : bytes) {
+    unsigned char byte;
+    do byte = static_cast<unsigned char>(random());
+    while (isProbeByte(byte));
+    c = static_cast<char>(byte);
+  }
+  bytes.replace(0, 2, "MZ");
+  for (int slot = 0; slot < 12; ++slot) bytes.replace(13 + 2048 * Multipliers[slot] + 5, Probes[slot].size(), Probes[slot]);
+  return bytes;
+}
+
+void makeFolder(const std::string& folder, int count) {
+  platform::removeFolderTree(folder);
+  platform::ensureDirectory(folder);
+  std::mt19937 random(1);
+  for (int i = 0; i < count; ++i) platform::replaceFile(folder + "/f" + std::to_string(i) + ".exe", learnableFile(random));
+}
+
+// Empty stores, or 100,000 windows ending in their slot's probe byte in each of the 24.
+void setStores(bool full) {
+  std::string def = platform::programFolder() + "/Def";
+  for (const auto& entry : platform::listFolder(def)) platform::removeFile(def + "/" + entry.name);
+  if (full) {
+    std::mt19937 random(2);
+    for (const char* stem : {"/Orvund", "/WhiteLrn"}) {
+      for (int slot = 0; slot < 12; ++slot) {
+        std::string store(StoreWindows * 14, '\0');
+        for (std::size_t at = 0; at < store.size(); ++at)
+          store[at] = at % 14 == 13 ? Probes[slot][0] : static_cast<char>(random());
+        platform::replaceFile(def + stem + std::to_string(slot + 1) + ".def", store);
+      }
+    }
+  }
+  call学习初始化();
+}
+
+double timeWalk(const std::string& folder) {
+  platform::ui::testing::queuePath(folder);
+  Clock::time_point start = Clock::now();
+  app::learnFromFolder(app::BlackFileCommand);
+  return secondsSince(start);
+}
+
+double timeEngineCalls(const std::string& folder, int count) {
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) call学习引擎(folder + "/f" + std::to_string(i) + ".exe", LearnMalicious, 0);
+  return secondsSince(start);
+}
+
+double timePauses(int count) {
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) waitPumping(10, Milliseconds);
+  return secondsSince(start);
+}
+
+struct Spread {
+  double min, median, max;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void measure(const char* name, bool fullStores, const std::string& folder, int files, int pairs) {
+  std::vector<double> ratios, beyondMs, filesPerSecond, engineMs;
+  for (int pair = 0; pair < pairs; ++pair) {
+    setStores(fullStores);
+    double walk = timeWalk(folder);
+    double pauses = timePauses(files);
+    setStores(fullStores);
+    double engine = timeEngineCalls(folder, files);
+    ratios.push_back(walk / pauses);
+    beyondMs.push_back((walk - pauses) * 1000.0 / files);
+    filesPerSecond.push_back(files / walk);
+    engineMs.push_back(engine * 1000.0 / files);
+  }
+  Spread ratio = spreadOf(ratios), beyond = spreadOf(beyondMs), rate = spreadOf(filesPerSecond),
+         alone = spreadOf(engineMs);
+  std::printf("%-12s files/s %6.1f %6.1f %6.1f | ms per file beyond the pause %7.2f %7.2f %7.2f | "
+              "walk/pauses %5.2f %5.2f %5.2f | of which the engine call alone %7.2f %7.2f %7.2f ms"
+              "   (min median max of %d pairs)\n",
+              name, rate.min, rate.median, rate.max, beyond.min, beyond.median, beyond.max, ratio.min, ratio.median,
+              ratio.max, alone.min, alone.median, alone.max, pairs);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 1000;
+  int pairs = argc > 2 ? std::atoi(argv[2]) : 3;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The picker takes the folder from here; start-up questions are answered "no".
+  platform::ui::testing::answerPrompts(true);
+  if (!startProgram()) return 1;
+  std::string folder = platform::programFolder() + "/walk-files";
+  makeFolder(folder, files);
+  measure("empty stores", false, folder, files, pairs);
+  measure("full stores", true, folder, files, pairs);
+  platform::removeFolderTree(folder);
+  setStores(false);
+  return finishProgram(0);
+}

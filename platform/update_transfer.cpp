@@ -1,0 +1,194 @@
+#include "platform/update_transfer.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace korvale::platform {
+
+namespace {
+
+// What the system's own internet layer waited before giving up: a connection
+// that is not made, or a transfer that stalls, within a minute fails.
+constexpr long ConnectTimeoutSeconds = 60;
+constexpr long StallSeconds = 60;
+constexpr mode_t NormalFileMode = 0644;
+
+std::atomic<bool> aborted{false};
+
+// The one FTP connection: an easy handle whose cache holds the logged-in
+// control connection, and what a fetch needs to name files on it.
+std::mutex ftpMutex;
+CURL* ftpConnection = nullptr;  // under ftpMutex; kept until the program ends
+std::string ftpOrigin;          // under ftpMutex; "ftp://host:port/"
+
+void initialiseOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names under the top-level domain "invalid" are reserved never to resolve (RFC 6761).
+bool neverResolves(std::string host) {
+  std::transform(host.begin(), host.end(), host.begin(), lower);
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  return host == "invalid" || host.ends_with(".invalid");
+}
+
+bool plainHostName(const std::string& host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+  });
+}
+
+bool holdsLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+std::string hostOf(const std::string& url) {
+  std::string host;
+  CURLU* parsed = curl_url();
+  char* part = nullptr;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+    host = part;
+  curl_free(part);
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return aborted.load() ? 1 : 0; }
+
+size_t appendTo(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t writeTo(char* data, size_t size, size_t count, void* user) {
+  int fd = *static_cast<int*>(user);
+  std::size_t total = size * count;
+  for (std::size_t done = 0; done < total;) {
+    ssize_t n = ::write(fd, data + done, total - done);
+    if (n <= 0) return 0;  // ends the transfer with a write error
+    done += static_cast<std::size_t>(n);
+  }
+  return total;
+}
+
+// A fetch uses the connection that the login made; a connection made now
+// means that one was lost, and the fetch stops before it asks for the file.
+int onlyTheLoggedInConnection(void* user, char*, char*, int, int) {
+  long made = 0;
+  curl_easy_getinfo(static_cast<CURL*>(user), CURLINFO_NUM_CONNECTS, &made);
+  return made == 0 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+bool setCommonOptions(CURL* e, const std::string& url, const char* protocol) {
+  return curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocol) == CURLE_OK &&
+         // An empty proxy turns off the proxies that the environment names.
+         curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, StallSeconds) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallSeconds) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK;
+}
+
+void closeFtpConnection() {
+  if (ftpConnection) curl_easy_cleanup(ftpConnection);
+  ftpConnection = nullptr;
+  ftpOrigin.clear();
+}
+
+// The remote name in a URL path: each piece between "/" escaped, the "/" kept.
+std::string escapedPath(CURL* e, const std::string& name) {
+  std::string path;
+  for (std::size_t start = 0;;) {
+    std::size_t end = name.find('/', start);
+    std::string piece = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    char* escaped = curl_easy_escape(e, piece.c_str(), static_cast<int>(piece.size()));
+    if (escaped) path.append(escaped);
+    curl_free(escaped);
+    if (end == std::string::npos) return path;
+    path.push_back('/');
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string readWebPage(const std::string& url, const std::string& agent) {
+  std::string body;
+  if (aborted.load() || neverResolves(hostOf(url))) return body;
+  initialiseOnce();
+  CURL* e = curl_easy_init();
+  if (!e) return body;
+  curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
+  if (headers && setCommonOptions(e, url, "http") &&
+      curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, appendTo) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, &body) == CURLE_OK)
+    curl_easy_perform(e);  // a failure keeps what arrived before it
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(e);
+  return body;
+}
+
+bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password) {
+  std::lock_guard lock(ftpMutex);
+  closeFtpConnection();
+  if (aborted.load() || !plainHostName(host) || neverResolves(host) || port <= 0 || port > 65535 ||
+      holdsLineBreak(user) || holdsLineBreak(password))
+    return false;
+  initialiseOnce();
+  CURL* e = curl_easy_init();
+  if (!e) return false;
+  std::string origin = "ftp://" + host + ":" + std::to_string(port) + "/";
+  // Logging in and reading the login folder, without a transfer.
+  bool loggedIn = setCommonOptions(e, origin, "ftp") &&
+                  curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str()) == CURLE_OK &&
+                  curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK &&
+                  // Active mode: the server connects back to the address of the control connection.
+                  curl_easy_setopt(e, CURLOPT_FTPPORT, "-") == CURLE_OK &&
+                  curl_easy_setopt(e, CURLOPT_FTP_USE_EPRT, 0L) == CURLE_OK &&
+                  curl_easy_setopt(e, CURLOPT_NOBODY, 1L) == CURLE_OK && curl_easy_perform(e) == CURLE_OK;
+  if (!loggedIn) {
+    curl_easy_cleanup(e);
+    return false;
+  }
+  ftpConnection = e;
+  ftpOrigin = origin;
+  return true;
+}
+
+bool fetchFtpFile(const std::string& remoteName, const std::string& localPath) {
+  std::lock_guard lock(ftpMutex);
+  if (!ftpConnection || aborted.load()) return false;
+  CURL* e = ftpConnection;
+  int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, NormalFileMode);
+  if (fd < 0) return false;
+  bool fetched = fchmod(fd, NormalFileMode) == 0 &&
+                 curl_easy_setopt(e, CURLOPT_URL, (ftpOrigin + escapedPath(e, remoteName)).c_str()) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_NOBODY, 0L) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeTo) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onlyTheLoggedInConnection) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_PREREQDATA, e) == CURLE_OK && curl_easy_perform(e) == CURLE_OK;
+  return ::close(fd) == 0 && fetched;
+}
+
+void abortTransfers() { aborted.store(true); }
+
+}  // namespace korvale::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// The update's network operations over one internet session of the program:
+// reading a web page, and one FTP connection in active mode from which files
+// are fetched. The FTP connection is process-wide; its operations may come
+// from different threads, one at a time.
+namespace korvale::platform {
+
+// The body of an HTTP/1.0 GET of `url` ("http://host[:port]/path"), asking for
+// any type with the agent text `agent`, straight to the server (no proxy).
+// Whatever the status, the body is what arrived until the reply ended or the
+// exchange failed; empty when the server cannot be reached. A host under
+// ".invalid" never resolves, so no name server is asked about it.
+std::string readWebPage(const std::string& url, const std::string& agent);
+
+// Logs in to the FTP server `host` at `port` as `user` with `password`,
+// closing the connection held until then first. The login folder is where
+// fetched names start. False when the login fails, and for a host holding
+// anything but letters, digits, ".", "-" and "_", or a user name or password
+// holding a line break, which would end the command it travels in.
+bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password);
+
+// Fetches `remoteName` (relative to the login folder) in binary over the
+// connection that connectFtpServer opened, into `localPath`, which is created
+// or overwritten. False at once when no connection is open, and when that
+// connection has been lost since: a fetch never logs in again by itself.
+bool fetchFtpFile(const std::string& remoteName, const std::string& localPath);
+
+// Any thread: the transfer running now and every later one fail promptly, so
+// a thread waiting on the network can be joined at the end of the run.
+void abortTransfers();
+
+}  // namespace korvale::platform

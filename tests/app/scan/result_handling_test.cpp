@@ -1,0 +1,205 @@
+// The result list's menu and "处理病毒", on the real window with the real
+// learning library and quarantine folder of this run directory.
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
+#include "app/scan/process_all_threats.h"
+#include "app/scan/result_menu.h"
+#include "app/scan/scan_job.h"
+#include "platform/file_io.h"
+#include "platform/ui/test_answers.h"
+#include "tests/app/quarantine/quarantine_files.h"
+#include "tests/app/scan/scan_window.h"
+#include "tests/engines/learning/orvund_library.h"
+#include "tests/support/files.h"
+
+namespace korvale::app {
+namespace {
+
+namespace answers = platform::ui::testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+class ResultHandling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::openMainWindow();
+    answers::answerPrompts(true);
+    answers::clearPrompts();
+    超级列表框EX1->deleteAllRows();
+    quarantine::testing::emptyQuarantineFolder();
+  }
+  void TearDown() override { answers::answerPrompts(false); }
+
+  // A file the learning engine can learn (twelve FeatureWindows), with its own bytes.
+  std::string sampleFile(const std::string& name) {
+    std::string path = folder / name;
+    test::writeFile(path, test::spreadSample({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, ++seed).sample.bytes());
+    return path;
+  }
+  // A result row as the verdict adds it, with the given status.
+  static int addRow(const std::string& path, const std::string& status) {
+    ui::ListView& results = *超级列表框EX1;
+    int row = results.addRow();
+    const std::string cells[] = {path, "病毒文件", "Malware.Orvund.Generic", "100 %", status};
+    for (int column = 1; column <= 5; ++column) results.setCell(row, column, cells[column - 1]);
+    return row;
+  }
+  static std::string status(int row) { return 超级列表框EX1->cell(row, 5); }
+
+  test::ScratchFolder folder;
+  std::uint32_t seed = 100;
+};
+
+enum class Target { File, Missing, Link };
+
+TEST_F(ResultHandling, EachMenuActionWritesItsStatusWhateverTheRowsStatusWas) {
+  const struct {
+    const char* what;
+    int item;
+    const char* startStatus;
+    Target target;
+    const char* endStatus;
+    const char* box;  // "" for none
+    bool fileRemains;
+    int quarantined;  // quarantine files written
+  } cases[] = {
+      {"false positive", 1, "未处理", Target::File, "已忽略", "误报解决成功", true, 0},
+      {"false positive the engine cannot learn", 1, "处理失败", Target::Missing, "已忽略", "误报解决失败", false, 0},
+      {"quarantine", 2, "未处理", Target::File, "已隔离", "", false, 1},
+      {"quarantine again", 2, "已隔离", Target::Missing, "处理失败", "", false, 0},
+      {"quarantine a link", 2, "未处理", Target::Link, "处理失败", "", true, 0},
+      {"delete", 3, "已忽略", Target::File, "已删除", "", false, 0},
+      {"delete after quarantine", 3, "已隔离", Target::Missing, "处理失败", "", false, 0},
+      {"delete a link", 3, "未处理", Target::Link, "处理失败", "", true, 0},
+      {"ignore", 4, "处理失败", Target::File, "已忽略", "", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    超级列表框EX1->deleteAllRows();
+    quarantine::testing::emptyQuarantineFolder();
+    answers::clearPrompts();
+    std::string logBefore = 编辑框EX2->caption();
+    std::string named = sampleFile("named.exe");
+    std::string path = folder / "threat.exe";
+    if (c.target == Target::File) std::filesystem::rename(named, path);
+    if (c.target == Target::Link) {
+      ASSERT_EQ(symlink(named.c_str(), path.c_str()), 0);
+    }
+    std::string content = test::readFile(named);
+
+    addRow(folder / "other.exe", "未处理");
+    int row = addRow(path, c.startStatus);
+    answers::queueAnswer(c.item);
+    showResultMenu(row);
+
+    EXPECT_EQ(test::resultRows(), (Rows{{folder / "other.exe", "病毒文件", "Malware.Orvund.Generic", "100 %", "未处理"},
+                                        {path, "病毒文件", "Malware.Orvund.Generic", "100 %", c.endStatus}}));
+    std::vector<answers::Prompt> asked = answers::prompts();
+    ASSERT_EQ(asked.size(), std::string(c.box).empty() ? 1u : 2u);
+    EXPECT_EQ(asked[0].kind, "menu");
+    if (asked.size() == 2) {
+      EXPECT_EQ(asked[1].text, c.box);
+      bool failed = std::string(c.box) == "误报解决失败";
+      EXPECT_EQ(asked[1].style, failed ? 16 : 64);
+      EXPECT_EQ(asked[1].title, failed ? "错误" : "提示");
+    }
+    EXPECT_EQ(platform::pathExists(path), c.fileRemains);
+    if (c.target == Target::Link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(test::readFile(named), content) << "what the link names stays";
+    }
+    EXPECT_EQ(quarantine::testing::quarantineNames().size(), static_cast<std::size_t>(c.quarantined));
+    EXPECT_EQ(编辑框EX2->caption(), logBefore) << "no action writes a log line";
+    std::filesystem::remove(path);
+    std::filesystem::remove(named);
+  }
+}
+
+TEST_F(ResultHandling, ARightClickBesideTheRowsShowsNoMenu) {
+  addRow(folder / "a.exe", "未处理");
+  addRow(folder / "b.exe", "未处理");
+  超级列表框EX1->setCurrentRow(2);
+  showResultMenu(0);
+  EXPECT_TRUE(answers::prompts().empty());
+  EXPECT_EQ(超级列表框EX1->currentRow(), 2);
+}
+
+// The one click of this run: the button stays disabled for good.
+TEST_F(ResultHandling, ProcessingAllThreatsQuarantinesTheOpenRowsOnceAndForGood) {
+  const std::string open = sampleFile("open.exe"), ignored = sampleFile("ignored.exe"),
+                    failed = sampleFile("failed.exe"), deleted = sampleFile("deleted.exe"),
+                    later = sampleFile("later.exe");
+  addRow(open, "未处理");
+  addRow(ignored, "已忽略");
+  addRow(failed, "处理失败");
+  addRow(deleted, "已删除");
+  ASSERT_FALSE(按钮EX1->disabled());
+  ASSERT_TRUE(按钮EX1->widget());
+  static_cast<QAbstractButton*>(按钮EX1->widget())->click();
+  addRow(later, "未处理");  // after the click: not this run's
+  EXPECT_TRUE(按钮EX1->disabled());
+
+  ASSERT_TRUE(test::pumpUntil([] { return status(3) != "处理失败"; }));
+  EXPECT_EQ(status(1), "已隔离");
+  EXPECT_EQ(status(2), "已忽略");
+  EXPECT_EQ(status(3), "已隔离");
+  EXPECT_EQ(status(4), "已删除");
+  EXPECT_FALSE(platform::pathExists(open));
+  EXPECT_TRUE(platform::pathExists(ignored));
+  EXPECT_FALSE(platform::pathExists(failed));
+  EXPECT_TRUE(platform::pathExists(deleted));
+  EXPECT_EQ(quarantine::testing::quarantineNames().size(), 2u);
+  EXPECT_TRUE(answers::prompts().empty()) << "no summary";
+
+  // A new scan fills the list again; the button stays as it is.
+  ASSERT_TRUE(test::ensureAScanJobRan(folder / "none"));
+  ScanRoots = {folder / "none"};
+  startScanJob();
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_TRUE(按钮EX1->disabled());
+}
+
+// The worker is called on a thread of the test here, so the test knows when it has ended.
+TEST_F(ResultHandling, TheWorkerVisitsOnlyTheRowsOfTheClick) {
+  std::vector<std::string> paths;
+  for (const char* name : {"one.exe", "two.exe"}) {
+    paths.push_back(sampleFile(name));
+    addRow(paths.back(), "未处理");
+  }
+  std::string later = sampleFile("later.exe");
+  addRow(later, "未处理");
+  std::thread worker([&paths] { processAllThreats(paths); });
+  worker.join();
+  EXPECT_EQ(status(1), "已隔离");
+  EXPECT_EQ(status(2), "已隔离");
+  EXPECT_EQ(status(3), "未处理");
+  EXPECT_TRUE(platform::pathExists(later));
+}
+
+// A new scan empties and refills the list while the worker runs: the worker
+// never marks a row of the new list, nor quarantines its files.
+TEST_F(ResultHandling, TheWorkerLeavesAListThatANewScanRefilled) {
+  std::vector<std::string> first, second;
+  for (int i = 0; i < 6; ++i) {
+    first.push_back(sampleFile("first" + std::to_string(i) + ".exe"));
+    addRow(first.back(), "未处理");
+  }
+  for (int i = 0; i < 6; ++i) second.push_back(sampleFile("second" + std::to_string(i) + ".exe"));
+  std::thread worker([&first] { processAllThreats(first); });
+  ASSERT_TRUE(test::pumpUntil([] { return status(1) == "已隔离"; }));
+  超级列表框EX1->deleteAllRows();
+  for (const std::string& path : second) addRow(path, "未处理");
+  worker.join();
+  for (int row = 1; row <= 6; ++row) EXPECT_EQ(status(row), "未处理") << row;
+  for (const std::string& path : second) EXPECT_TRUE(platform::pathExists(path)) << path;
+  EXPECT_TRUE(platform::pathExists(first.back())) << "the worker stopped at the refilled list";
+}
+
+}  // namespace
+}  // namespace korvale::app

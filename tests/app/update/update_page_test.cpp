@@ -1,0 +1,369 @@
+// The page "检查更新" in the real window, against a real HTTP server for the
+// update page and a real FTP server (pyftpdlib, active mode) on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QProgressBar>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/core/main_window.h"
+#include "app/core/program_state.h"
+#include "app/shell/show_page.h"
+#include "app/shell/startup.h"
+#include "platform/file_io.h"
+#include "platform/run_directory.h"
+#include "platform/text_encoding.h"
+#include "platform/ui/gui_thread.h"
+#include "tests/app/update/page_steps.h"
+#include "tests/support/files.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/http_server.h"
+#include "tests/support/zip_writer.h"
+
+namespace korvale {
+namespace {
+
+using test::ZipEntry;
+
+const std::string FtpUser = "upd", FtpPassword = "secret";
+const std::string GoodPage = "<html><body>Service:upd:127.0.0.1:secret:end</body></html>";
+
+std::string inRun(const std::string& name) { return platform::programFolder() + "/" + name; }
+std::string ftpRoot() { return inRun("ftp"); }
+std::string tempFolder() { return inRun("temp"); }
+std::string updateFolder() { return tempFolder() + "/korvale-update-" + std::to_string(geteuid()); }
+
+// The servers outlive the program's window; the program reads their places once, at start.
+std::unique_ptr<test::HttpServer> http;
+std::unique_ptr<test::FtpServer> ftp;
+
+// The progress bar's values as they reached the widget, in order.
+std::vector<int> progressShown;
+
+// What the controls said when the update page was asked for.
+struct Snapshot {
+  std::string status;
+  bool buttonDisabled = false;
+  int progress = 0;
+};
+std::mutex snapshotMutex;
+std::optional<Snapshot> atPageRequest;  // under snapshotMutex
+
+class UpdateWindow : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::filesystem::create_directories(ftpRoot());
+    std::filesystem::create_directories(tempFolder());
+    http = std::make_unique<test::HttpServer>();
+    ftp = std::make_unique<test::FtpServer>(ftpRoot(), FtpUser, FtpPassword);
+    setenv("KORVALE_UPDATE_HOST", http->address().c_str(), 1);
+    setenv("KORVALE_UPDATE_FTP_PORT", std::to_string(ftp->port()).c_str(), 1);
+    setenv("TMPDIR", tempFolder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", inRun("config").c_str(), 1);
+    ASSERT_TRUE(startProgram());
+    auto* bar = qobject_cast<QProgressBar*>(进度条EX1->widget());
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [](int value) { progressShown.push_back(value); });
+  }
+  void TearDown() override {
+    finishProgram(0);
+    ftp.reset();
+    http.reset();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const window = ::testing::AddGlobalTestEnvironment(new UpdateWindow);
+
+void servePage(const std::string& page) {
+  http->replyWith([page](const std::string&) {
+    std::lock_guard lock(snapshotMutex);
+    atPageRequest = Snapshot{标签EX14->caption(), 按钮EX12->disabled(), 进度条EX1->value()};
+    return test::HttpServer::okReply(page);
+  });
+}
+
+// The description file on the FTP server; nothing there when it is not given.
+void offerDescription(const std::optional<std::string>& description) {
+  std::string path = ftpRoot() + "/TW_korvale_Version.ini";
+  std::remove(path.c_str());
+  if (description) test::writeFile(path, *description);
+}
+
+// Shows the page, which starts a check, and waits for the check's end.
+void runCheck() {
+  progressShown.clear();
+  showPage(Page::检查更新);
+  ASSERT_TRUE(test::waitForUpdateRoutine()) << "the check never ended";
+}
+
+// Clicks "开始更新" and waits for the installation to fail.
+void runInstallation() {
+  progressShown.clear();
+  auto* button = qobject_cast<QAbstractButton*>(按钮EX12->widget());
+  ASSERT_TRUE(button && button->isEnabled());
+  button->click();
+  ASSERT_TRUE(test::waitForUpdateRoutine()) << "the installation never ended";
+}
+
+std::string newVersionDescription(const std::string& archiveName = "tw.zip") {
+  return "[Version]\r\nMain=5.7\r\nView=a||b\r\n[Download]\r\nName=" + archiveName + "\r\n";
+}
+
+// A check that finds a new version, so "开始更新" can be clicked.
+void checkFindsANewVersion(const std::string& description = newVersionDescription()) {
+  servePage(GoodPage);
+  offerDescription(description);
+  runCheck();
+  ASSERT_EQ(标签EX14->caption(), "发现新版本 5.7");
+}
+
+int countOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Each fetch asks for the file's size first (and stops there when it is missing).
+int fetchesOf(const std::string& file) { return countOf(ftp->commands(), "SIZE " + file); }
+
+const std::vector<int> AllSteps{10, 25, 44, 100}, NoLogin{10, 100}, NoDescription{10, 25, 100};
+
+TEST(UpdateCheck, OutcomesShowInTheStatusLineTheListAndTheButton) {
+  const std::string Q = "\"", Tail = "\r\n单击" + Q + "开始更新" + Q + "以更新本程序";
+  const struct {
+    const char* what;
+    std::string page;
+    std::optional<std::string> description;  // none: the file is missing
+    std::string status;
+    std::optional<std::string> list;  // none: the list box keeps its text
+    bool buttonEnabled;
+    std::vector<int> progress;
+  } cases[] = {
+      {"up to date", GoodPage, "[Version]\r\nMain=5.6\r\nView=x\r\n", "当前已是最新", {}, false, AllSteps},
+      {"new version", GoodPage, "[Version]\r\nMain=5.7\r\nView=a||||b\r\n", "发现新版本 5.7",
+       "发现新版本 5.7, 更新内容如下:\r\na\r\n\r\nb" + Tail, true, AllSteps},
+      {"a list ending in ||", GoodPage, "[Version]\r\nMain=5.7\r\nView=a||\r\n", "发现新版本 5.7",
+       "发现新版本 5.7, 更新内容如下:\r\na" + Tail, true, AllSteps},
+      {"the server's GBK", GoodPage, "[Version]\r\nMain=5.7\r\nView=" + *platform::utf8ToGbk("修复||提速") + "\r\n",
+       "发现新版本 5.7", "发现新版本 5.7, 更新内容如下:\r\n修复\r\n提速" + Tail, true, AllSteps},
+      {"no Main key", GoodPage, "[Version]\r\nView=x\r\n", "当前已是最新", {}, false, AllSteps},
+      {"a longer version", GoodPage, "[Version]\r\nMain=5.60\r\n", "发现新版本 5.60",
+       "发现新版本 5.60, 更新内容如下:" + Tail, true, AllSteps},
+      {"an empty Main", GoodPage, "[Version]\r\nMain=\r\n", "发现新版本 ", "发现新版本 , 更新内容如下:" + Tail, true,
+       AllSteps},
+      {"service: in small letters", "x service:upd:127.0.0.1:secret:1", "[Version]\r\nMain=5.6\r\n", "当前已是最新",
+       {}, false, AllSteps},
+      {"SERVICE: in capitals", "SERVICE:upd:127.0.0.1:secret:1\r\n", "[Version]\r\nMain=5.6\r\n", "当前已是最新",
+       {}, false, AllSteps},
+      {"a page with four fields", "Service:upd:127.0.0.1:secret:", "[Version]\r\nMain=5.7\r\n", "更新检查失败", {},
+       false, NoLogin},
+      {"a refused login", "Service:upd:127.0.0.1:wrong:1", "[Version]\r\nMain=5.7\r\n", "更新检查失败", {}, false,
+       NoLogin},
+      {"a missing description file", GoodPage, std::nullopt, "更新检查失败", {}, false, NoDescription},
+      // Text from the page never adds to the commands or the address it travels in.
+      {"a password holding a line break", "Service:upd:127.0.0.1:secret\r\nNOOP:1", "[Version]\r\nMain=5.6\r\n",
+       "更新检查失败", {}, false, NoLogin},
+      {"a host holding a path", "Service:upd:127.0.0.1/x:secret:1", "[Version]\r\nMain=5.6\r\n", "更新检查失败", {},
+       false, NoLogin},
+  };
+  ftp->clearCommands();
+  for (const auto& c : cases) {
+    编辑框EX1->setCaption("更新内容：\r\n");
+    servePage(c.page);
+    offerDescription(c.description);
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(编辑框EX1->caption(), c.list.value_or("更新内容：\r\n")) << c.what;
+    EXPECT_EQ(按钮EX12->disabled(), !c.buttonEnabled) << c.what;
+    EXPECT_EQ(progressShown, c.progress) << c.what;
+    std::lock_guard lock(snapshotMutex);
+    ASSERT_TRUE(atPageRequest) << c.what;
+    EXPECT_EQ(atPageRequest->status, "正在检查更新...") << c.what;
+    EXPECT_TRUE(atPageRequest->buttonDisabled) << c.what;
+    EXPECT_EQ(atPageRequest->progress, 10) << c.what;
+    atPageRequest.reset();
+  }
+  EXPECT_EQ(countOf(ftp->commands(), "NOOP"), 0);
+}
+
+TEST(UpdateCheck, AServerThatClosesWithoutAnAnswerFailsTheCheck) {
+  http->closeWithoutAnswer();
+  runCheck();
+  EXPECT_EQ(标签EX14->caption(), "更新检查失败");
+  EXPECT_EQ(progressShown, NoLogin);
+}
+
+// The page is what the reply carries, whatever its status, with or without a length.
+TEST(UpdateCheck, AnErrorPageOrAPageOfNoAnnouncedLengthIsReadLikeAnyOther) {
+  offerDescription("[Version]\r\nMain=5.6\r\n");
+  for (const std::string& reply :
+       {"HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(GoodPage.size()) + "\r\n\r\n" + GoodPage,
+        "HTTP/1.0 200 OK\r\n\r\n" + GoodPage}) {
+    http->reply(reply);
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), "当前已是最新") << reply;
+  }
+}
+
+// The request the page read makes, and the FTP commands of two checks in a row.
+TEST(UpdateCheck, AsksForThePageOverHttp10AndLogsInAgainInActiveModeAtEveryCheck) {
+  http->clearRequests();
+  ftp->clearCommands();
+  checkFindsANewVersion();
+  checkFindsANewVersion();
+  std::vector<std::string> requests = http->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(requests[0].starts_with("GET / HTTP/1.0\r\n")) << requests[0];
+  EXPECT_NE(requests[0].find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"),
+            std::string::npos);
+  EXPECT_NE(requests[0].find("\r\nAccept: */*\r\n"), std::string::npos);
+
+  std::vector<std::string> commands = ftp->commands();
+  EXPECT_EQ(countOf(commands, "USER upd"), 2);
+  EXPECT_EQ(countOf(commands, "PASS secret"), 2);
+  EXPECT_EQ(countOf(commands, "RETR TW_korvale_Version.ini"), 2);
+  EXPECT_EQ(countOf(commands, "TYPE I"), 2);
+  // The second login comes after the first connection has been closed.
+  auto quit = std::find(commands.begin(), commands.end(), "QUIT");
+  auto secondLogin = std::find(std::find(commands.begin(), commands.end(), "USER upd") + 1, commands.end(), "USER upd");
+  EXPECT_LT(quit, secondLogin);
+  for (const std::string& command : commands) {
+    EXPECT_FALSE(command.starts_with("PASV") || command.starts_with("EPSV")) << command;
+  }
+  EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const std::string& c) { return c.starts_with("PORT "); }));
+}
+
+// An archive on the FTP server under `name`.
+void offerArchive(const std::string& name, const std::vector<ZipEntry>& entries) {
+  test::writeZip(ftpRoot() + "/" + name, entries);
+}
+
+TEST(UpdateInstallation, FailuresShowInTheStatusLineAndTheProgramGoesOn) {
+  std::string outside = updateFolder() + "/escaped";
+  const struct {
+    const char* what;
+    std::string archiveName;  // as the description names it; "" for no Name key
+    std::function<void(const std::string& file)> offer;
+    std::string status;
+  } cases[] = {
+      {"the archive cannot be fetched", "missing.zip", [](const std::string&) {}, "更新下载失败"},
+      {"a bad signature", "",
+       [](const std::string& file) { test::writeFile(ftpRoot() + "/" + file, std::string(64, 'x')); }, "更新安装失败"},
+      {"a file entry without its folder entry", "tw.zip",
+       [](const std::string& file) { offerArchive(file, {{"bin/TW_korvale.exe", "x"}}); }, "更新安装失败"},
+      {"a .. entry", "tw.zip",
+       [](const std::string& file) { offerArchive(file, {{"../escaped", "x"}, {"TW_korvale.exe", "x"}}); },
+       "更新安装失败"},
+      {"an absolute entry", "tw.zip",
+       [&](const std::string& file) { offerArchive(file, {{outside, "x"}, {"TW_korvale.exe", "x"}}); },
+       "更新安装失败"},
+      {"a program that is not an ELF executable", "tw.zip",
+       [](const std::string& file) { offerArchive(file, {{"TW_korvale.exe", "#!/bin/sh\necho new\n"}}); },
+       "更新安装失败"},
+      {"no program in the archive", "tw.zip", [](const std::string& file) { offerArchive(file, {{"readme", "x"}}); },
+       "更新安装失败"},
+  };
+  for (const auto& c : cases) {
+    test::removeTree(updateFolder() + "/tw_update");
+    std::string description = "[Version]\r\nMain=5.7\r\n";
+    if (!c.archiveName.empty()) description += "[Download]\r\nName=" + c.archiveName + "\r\n";
+    std::string file = c.archiveName.empty() ? "TW_korvale.zip" : c.archiveName;
+    c.offer(file);
+    checkFindsANewVersion(description);
+    ftp->clearCommands();
+    runInstallation();
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(progressShown, (std::vector<int>{10, 100})) << c.what;
+    EXPECT_FALSE(按钮EX12->disabled()) << c.what;
+    EXPECT_EQ(fetchesOf(file), 1) << c.what;
+    EXPECT_FALSE(platform::pathExists(outside)) << c.what;
+    EXPECT_FALSE(platform::pathExists(updateFolder() + "/update.bat")) << c.what;
+    std::remove((ftpRoot() + "/" + file).c_str());
+  }
+}
+
+// The unpacked program is good, but the script cannot be written: the
+// program reports it and goes on, instead of ending without an update.
+TEST(UpdateInstallation, AScriptThatCannotBeWrittenFailsTheInstallation) {
+  test::ScratchFolder folder;
+  std::string program = folder / "new";
+  std::filesystem::copy_file(platform::programFile(), program);
+  offerArchive("tw.zip", {{"TW_korvale.exe", test::readFile(program)}});
+  checkFindsANewVersion();
+  std::filesystem::create_directories(updateFolder() + "/update.bat");
+  runInstallation();
+  EXPECT_EQ(标签EX14->caption(), "更新安装失败");
+  EXPECT_TRUE(platform::isDirectory(updateFolder() + "/update.bat"));
+  std::filesystem::remove(updateFolder() + "/update.bat");
+}
+
+TEST(UpdateInstallation, ASecondClickWhileAnInstallationRunsIsIgnored) {
+  std::remove((ftpRoot() + "/missing.zip").c_str());
+  checkFindsANewVersion(newVersionDescription("missing.zip"));
+  ftp->clearCommands();
+  progressShown.clear();
+  auto* button = qobject_cast<QAbstractButton*>(按钮EX12->widget());
+  button->click();
+  std::uint64_t first = updateThread.load();
+  button->click();
+  EXPECT_EQ(updateThread.load(), first);
+  ASSERT_TRUE(test::waitForUpdateRoutine());
+  EXPECT_EQ(标签EX14->caption(), "更新下载失败");
+  EXPECT_EQ(fetchesOf("missing.zip"), 1);
+}
+
+// The installation uses the connection the check opened; once the server has
+// dropped it, fetching fails until the page is shown again.
+TEST(UpdateInstallation, AConnectionLostSinceTheCheckFailsTheDownloadUntilTheNextCheck) {
+  test::writeFile(ftpRoot() + "/tw.zip", std::string(64, 'x'));
+  checkFindsANewVersion();
+  int port = ftp->port();
+  ftp.reset();
+  ftp = std::make_unique<test::FtpServer>(ftpRoot(), FtpUser, FtpPassword, port);
+  runInstallation();
+  EXPECT_EQ(标签EX14->caption(), "更新下载失败");
+  EXPECT_EQ(fetchesOf("tw.zip"), 0);
+  checkFindsANewVersion();
+  runInstallation();
+  EXPECT_EQ(标签EX14->caption(), "更新安装失败");  // fetched this time; the archive is no archive
+  std::remove((ftpRoot() + "/tw.zip").c_str());
+}
+
+TEST(UpdateFolder, AFolderThatIsALinkOrNotPrivateFailsTheStep) {
+  std::string folder = updateFolder(), elsewhere = tempFolder() + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"a link to a folder", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0); }},
+      {"someone else's folder", [&] { ASSERT_EQ(mkdir(folder.c_str(), 0700) | chown(folder.c_str(), 65534, 65534), 0); }},
+      {"a folder open to others", [&] { ASSERT_EQ(mkdir(folder.c_str(), 0700) | chmod(folder.c_str(), 0777), 0); }},
+  };
+  for (const auto& c : cases) {
+    // Spoiled before the check: the description is not fetched.
+    test::removeTree(folder);
+    c.spoil();
+    servePage(GoodPage);
+    offerDescription(newVersionDescription());
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), "更新检查失败") << c.what;
+    EXPECT_FALSE(platform::pathExists(elsewhere + "/TW_korvale_Version.ini")) << c.what;
+
+    // Spoiled between the check and the click: the archive is not fetched.
+    test::removeTree(folder);
+    test::writeFile(ftpRoot() + "/tw.zip", std::string(64, 'x'));
+    checkFindsANewVersion();
+    test::removeTree(folder);
+    c.spoil();
+    runInstallation();
+    EXPECT_EQ(标签EX14->caption(), "更新下载失败") << c.what;
+    EXPECT_FALSE(platform::pathExists(elsewhere + "/tw_update.zip")) << c.what;
+  }
+  test::removeTree(folder);
+}
+
+}  // namespace
+}  // namespace korvale

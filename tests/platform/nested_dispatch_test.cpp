@@ -1,0 +1,80 @@
+// The GUI thread's nested message dispatch, as a lookup of the cloud engine
+// runs it while it waits: handlers of posted events that wait inside each other
+// do not keep the window from painting.
+#include <QEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/gui_thread.h"
+
+namespace korvale::platform::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Notes the moments a widget is painted.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<Clock::time_point> paints;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) paints.push_back(Clock::now());
+    return false;
+  }
+};
+
+TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
+  Window window("test", 0, 0, 300, 100);
+  Label shown(window, 0, 0, 200, 20, "0");
+  Label hidden(window, 0, 40, 10, 10, "");
+  window.show();
+  PaintWatch watch(shown.widget());
+  int depth = 0, deepest = 0;
+  // Each event waits 1 s for an outside party, dispatching meanwhile, as a lookup does.
+  hidden.onFeedback([&](std::string) {
+    deepest = std::max(deepest, ++depth);
+    for (auto until = Clock::now() + 1s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      dispatchPendingMessages();
+    --depth;
+  });
+  // All of them wait in the queue before the first one is handled, as a scan's batch does.
+  std::thread([&] {
+    for (int i = 0; i < 8; ++i) hidden.postFeedback("f");
+  }).join();
+  // A worker changes the label twice a second, as the scan's statistics thread does once a second.
+  std::atomic<bool> done{false};
+  std::thread ticker([&] {
+    for (int tick = 1; !done; ++tick) {
+      shown.setCaption(std::to_string(tick));
+      std::this_thread::sleep_for(500ms);
+    }
+  });
+  Clock::time_point start = Clock::now();
+  while (Clock::now() - start < 30s && (deepest == 0 || depth > 0)) pumpFor(10ms);
+  Clock::time_point end = Clock::now();
+  done = true;
+  ticker.join();
+  EXPECT_EQ(deepest, 8);
+  EXPECT_EQ(depth, 0);
+  Clock::time_point last = start;
+  Clock::duration longest{};
+  for (Clock::time_point paint : watch.paints) {
+    longest = std::max(longest, paint - last);
+    last = paint;
+  }
+  longest = std::max(longest, end - last);
+  EXPECT_LE(longest, 1s);
+}
+
+}  // namespace
+}  // namespace korvale::platform::ui

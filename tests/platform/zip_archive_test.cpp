@@ -1,0 +1,141 @@
+#include "platform/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/file_io.h"
+#include "platform/text_encoding.h"
+#include "tests/support/files.h"
+#include "tests/support/zip_writer.h"
+
+namespace korvale::platform {
+namespace {
+
+using test::ZipEntry;
+
+struct stat statusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+bool folderIsEmpty(const std::string& path) {
+  std::string listing;
+  for (const char* name : {"a", "x"}) listing += pathExists(path + "/" + name) ? name : "";
+  return isDirectory(path) && listing.empty();
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  std::string archive() const { return scratch / "update.zip"; }
+  test::ScratchFolder scratch;
+};
+
+TEST_F(ZipArchiveTest, UnpacksFoldersAndFilesInArchiveOrderWithTheirTimes) {
+  std::string big = test::randomBytes(40000, 7);  // more than two 16 KiB pieces
+  std::string gbkName = *utf8ToGbk("更新.txt");
+  ZipEntry dated{"sub/a.txt", "alpha"};
+  dated.year = 2019, dated.month = 2, dated.day = 3, dated.hour = 4, dated.minute = 5, dated.second = 6;
+  ZipEntry gbkEntry{gbkName, "gbk"};
+  gbkEntry.utf8Name = false;
+  test::writeZip(archive(), {{"sub/", "", ZipEntry::Folder},
+                             dated,
+                             {"top.bin", big},
+                             {"sub/deeper/x/", "", ZipEntry::Folder},  // its parent has no entry of its own
+                             {"说明.txt", "utf-8 name"},
+                             gbkEntry,
+                             {"sub\\back.txt", "backslash"}});
+  std::string target = scratch / "out/new/deep";
+  // An older file in the way, read-only, is overwritten and becomes normal.
+  std::filesystem::create_directories(target);
+  test::writeFile(target + "/top.bin", "old");
+  ASSERT_EQ(chmod((target + "/top.bin").c_str(), 0444), 0);
+
+  ASSERT_TRUE(unpackZipArchive(archive(), target));
+  // Times first: reading a file would move its access time.
+  EXPECT_EQ(statusOf(target + "/sub/a.txt").st_mtime, localTime(2019, 2, 3, 4, 5, 6));
+  EXPECT_EQ(statusOf(target + "/sub/a.txt").st_atime, localTime(2019, 2, 3, 4, 5, 6));
+  EXPECT_EQ(statusOf(target + "/top.bin").st_mtime, localTime(2021, 6, 15, 10, 20, 30));
+  EXPECT_EQ(statusOf(target + "/top.bin").st_mode & 07777, 0644u);
+  EXPECT_EQ(test::readFile(target + "/sub/a.txt"), "alpha");
+  EXPECT_EQ(test::readFile(target + "/top.bin"), big);
+  EXPECT_TRUE(isDirectory(target + "/sub/deeper/x"));
+  EXPECT_EQ(test::readFile(target + "/说明.txt"), "utf-8 name");
+  EXPECT_EQ(test::readFile(target + "/更新.txt"), "gbk");
+  EXPECT_EQ(test::readFile(target + "/sub/back.txt"), "backslash");
+}
+
+TEST_F(ZipArchiveTest, TheFolderIsMadeBeforeTheArchiveIsTested) {
+  test::writeZip(archive(), {{"a", "entry data"}});
+  std::string zip = test::readFile(archive());
+  std::string negative = zip;
+  negative.replace(24, 4, std::string("\x00\x00\x00\x80", 4));  // upper half of the name length word
+  const struct {
+    const char* what;
+    std::string content;  // nothing written when empty
+  } cases[] = {
+      {"missing archive", ""},
+      {"31 bytes", zip.substr(0, 31)},
+      {"another signature", "Rar!" + zip.substr(4)},
+      {"value at 24 zero", zip.substr(0, 24) + std::string(4, '\0') + zip.substr(28)},
+      {"value at 24 negative", negative},
+  };
+  for (const auto& c : cases) {
+    std::string source = scratch / "bad.zip";
+    std::remove(source.c_str());
+    if (!c.content.empty()) test::writeFile(source, c.content);
+    std::string target = scratch / (std::string("made/") + c.what);
+    EXPECT_FALSE(unpackZipArchive(source, target)) << c.what;
+    EXPECT_TRUE(folderIsEmpty(target)) << c.what;
+  }
+}
+
+TEST_F(ZipArchiveTest, AFileWhoseFolderHasNoEntryEndsTheUnpackingAndWhatCameBeforeStays) {
+  test::writeZip(archive(), {{"a", "first"}, {"missing/inner.txt", "inner"}, {"x", "after"}});
+  std::string target = scratch / "out";
+  EXPECT_FALSE(unpackZipArchive(archive(), target));
+  EXPECT_EQ(test::readFile(target + "/a"), "first");
+  EXPECT_FALSE(pathExists(target + "/missing"));
+  EXPECT_FALSE(pathExists(target + "/x"));
+}
+
+TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheFolder) {
+  std::string outside = scratch / "escaped.txt";
+  const ZipEntry cases[] = {
+      {"../escaped.txt", "up"},
+      {"a/../../escaped.txt", "up through a folder"},
+      {"..\\escaped.txt", "up with a backslash"},
+      {outside, "absolute"},
+      {"\\" + outside.substr(1), "absolute with a backslash"},
+      {"C:/escaped.txt", "drive"},
+      {"escaped.txt", outside, ZipEntry::SymbolicLink},
+  };
+  for (const ZipEntry& bad : cases) {
+    std::string target = scratch / "in";
+    test::removeTree(target);
+    test::writeZip(archive(), {{"a", "first"}, bad, {"x", "after"}});
+    EXPECT_FALSE(unpackZipArchive(archive(), target)) << bad.name;
+    EXPECT_FALSE(pathExists(outside)) << bad.name;
+    EXPECT_FALSE(pathExists(target + "/escaped.txt")) << bad.name;
+    EXPECT_FALSE(pathExists(target + "/x")) << bad.name;
+    EXPECT_EQ(test::readFile(target + "/a"), "first") << bad.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvale::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvale::test {
+
+// A real FTP server on 127.0.0.1 for tests: pyftpdlib, run by /usr/bin/python3
+// as a process of its own, serving the files of `root` read-only to one
+// account. It records every command line it receives. Stopped when destroyed,
+// which closes every connection it holds.
+class FtpServer {
+ public:
+  // Listens on `port`, or on a free port when it is 0.
+  FtpServer(const std::string& root, const std::string& user, const std::string& password, int port = 0);
+  ~FtpServer();
+  FtpServer(const FtpServer&) = delete;
+  FtpServer& operator=(const FtpServer&) = delete;
+
+  int port() const { return port_; }
+  // Every command line received so far ("USER a", "RETR x.zip", …), oldest first.
+  std::vector<std::string> commands() const;
+  void clearCommands();
+
+ private:
+  void stop();
+
+  std::string commandLog_;
+  int pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace korvale::test

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvale::test {
+
+// One entry of a test archive, written as given, however unsafe its name.
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  enum Kind { File, Folder, SymbolicLink } kind = File;
+  bool utf8Name = true;  // the entry says its name is UTF-8; else the name's bytes stand as they are
+  // The entry's time (local), 2021-06-15 10:20:30 unless told.
+  unsigned year = 2021, month = 6, day = 15, hour = 10, minute = 20, second = 30;
+};
+
+// Writes a ZIP archive of `entries`, in their order, made on Unix (minizip).
+void writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+}  // namespace korvale::test
