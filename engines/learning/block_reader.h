@@ -21,6 +21,10 @@ class BlockReader {
   // that the file had when it was opened.
   BlockReader(platform::InputFile& file, std::int64_t firstBlock);
 
+  // The file's first `count` bytes, or null when it holds fewer. They come with
+  // the first read, which takes at most 64 KiB: a small file is read whole by
+  // it, and a large one that is turned away after its first bytes costs little.
+  const std::uint8_t* head(std::size_t count);
   // Moves to the next block and answers how many bytes it holds: 0 at the end
   // of the file or after a failed read.
   std::size_t next();
@@ -29,7 +33,7 @@ class BlockReader {
   const std::uint8_t* at(std::int64_t offset) const { return buffer_.get() + (offset - bufferStart_); }
 
  private:
-  void refill();
+  void refill(std::size_t most);
 
   platform::InputFile& file_;
   const std::int64_t length_;

@@ -63,11 +63,6 @@ class OpenSlots {
   std::int64_t nextRegion_ = 0;
 };
 
-bool beginsWithMz(platform::InputFile& file) {
-  char mark[2];
-  return file.read(mark, sizeof mark) == sizeof mark && mark[0] == 'M' && mark[1] == 'Z';
-}
-
 }  // namespace
 
 std::optional<FileFeatures> extractFeatures(const std::string& path) {
@@ -76,14 +71,15 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
   // Lengths and offsets are 64-bit, so files of 2 GiB and more are read like any other.
   const std::int64_t length = file.size();
   const std::int64_t segmentLength = length / static_cast<std::int64_t>(SlotCount);
-  if (!beginsWithMz(file)) return std::nullopt;
+  // A failed read, or a file that shrank under us, ends the walk like its end would.
+  BlockReader blocks(file, FirstBlockOffset);
+  const std::uint8_t* mark = blocks.head(2);
+  if (!mark || mark[0] != 'M' || mark[1] != 'Z') return std::nullopt;
 
   FileFeatures features;
   std::size_t foundCount = 0;
   std::int64_t total = 0;
   OpenSlots slots(segmentLength);
-  // A failed read, or a file that shrank under us, ends the walk like its end would.
-  BlockReader blocks(file, FirstBlockOffset);
   for (std::size_t got; foundCount < SlotCount && (got = blocks.next()) > 0;) {
     total += static_cast<std::int64_t>(got);
     slots.admit(total);

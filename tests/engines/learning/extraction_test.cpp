@@ -125,20 +125,19 @@ TEST_F(Extraction, SlotFourIsNotSeenAcrossTwoBlocks) {
   }
 }
 
-// The file is read in pieces of about 1 MiB: the first covers offsets 0 to
-// 1,049,612, the next begin with the blocks at 1,049,613 and 2,099,213. A
-// window may reach back over such a border into the piece before, and a probe
-// split over it lies in two blocks, so it is not seen.
+// The file is read in pieces: the first 64 KiB, which end inside the block at
+// 64,525, then about 1 MiB at a time, the next beginning with the blocks at
+// 1,114,125 and 2,163,725. A probe may lie in a block that two reads filled,
+// and a window may reach back over such a border into the piece before.
 TEST_F(Extraction, WindowsOverTheBordersOfTheReadPiecesAreWhole) {
-  constexpr std::size_t second = 1049613, third = 2099213;
-  Sample sample(3 * 1024 * 1024, 12);  // SegmentLength 262,144
-  sample.put(second - 1, "\x8B").put(second, "\xEC");  // slot 4 split over the border
-  sample.probe(5, second + 3);                          // slot 5: region from 1,048,589
-  sample.probe(9, third + 5);                           // slot 9: region from 2,097,165
-  sample.probe(4, third + 200);
+  constexpr std::size_t firstEnd = 65536, second = 1114125, third = 2163725;
+  Sample sample(3 * 1024 * 1024, 12);                     // SegmentLength 262,144
+  sample.put(firstEnd - 1, "\x8B").put(firstEnd, "\xEC");  // slot 4, in the block at 64,525
+  sample.probe(5, second + 3);                            // slot 5: region from 1,048,589
+  sample.probe(9, third + 5);                             // slot 9: region from 2,097,165
   std::optional<StoreFiles> files = learnedWindows(sample);
   ASSERT_TRUE(files.has_value());
-  EXPECT_EQ(*files, (StoreFiles{{4, sample.windowAt(third + 200)},
+  EXPECT_EQ(*files, (StoreFiles{{4, sample.windowAt(firstEnd - 1)},
                                 {5, sample.windowAt(second + 3)},
                                 {9, sample.windowAt(third + 5)}}));
 }
