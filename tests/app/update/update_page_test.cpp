@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/text_encoding.h"
+#include "platform/update_transfer.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/app/update/page_steps.h"
 #include "tests/support/files.h"
@@ -216,6 +217,37 @@ TEST(UpdateCheck, AnErrorPageOrAPageOfNoAnnouncedLengthIsReadLikeAnyOther) {
     http->reply(reply);
     runCheck();
     EXPECT_EQ(标签EX14->caption(), "当前已是最新") << reply;
+  }
+}
+
+// A page is read up to a megabyte, not on to the end of an endless one; a
+// longer page fails the check, even with a good record at its start.
+TEST(UpdateCheck, APageBeyondTheLongestFailsTheCheck) {
+  offerDescription("[Version]\r\nMain=5.6\r\n");
+  const std::string atTheLongest = GoodPage + std::string(platform::LongestPage - GoodPage.size(), ' ');
+  const struct {
+    const char* what;
+    std::function<void()> serve;
+    std::string status;
+    std::vector<int> progress;
+  } cases[] = {
+      {"the longest page", [&] { http->reply(test::HttpServer::okReply(atTheLongest)); }, "当前已是最新", AllSteps},
+      {"a byte more", [&] { http->reply(test::HttpServer::okReply(atTheLongest + " ")); }, "更新检查失败", NoLogin},
+      {"an endless page",
+       [] {
+         http->replyInPieces(
+             [](std::size_t index) -> std::optional<std::string> {
+               return index == 0 ? "HTTP/1.0 200 OK\r\n\r\n" + GoodPage : std::string(16384, ' ');
+             },
+             std::chrono::milliseconds(1));
+       },
+       "更新检查失败", NoLogin},
+  };
+  for (const auto& c : cases) {
+    c.serve();
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(progressShown, c.progress) << c.what;
   }
 }
 
