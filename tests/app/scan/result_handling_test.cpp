@@ -182,6 +182,10 @@ TEST_F(ResultHandling, ProcessingAllThreatsQuarantinesTheOpenRowsOnceAndForGood)
   EXPECT_TRUE(platform::pathExists(deleted));
   EXPECT_EQ(quarantine::testing::quarantineNames().size(), 2u);
   EXPECT_TRUE(answers::prompts().empty()) << "no summary";
+  // Had the worker read the rows when it started rather than at the click, it
+  // would take the later row next, 100 ms after the third; ten times that passes.
+  EXPECT_FALSE(test::pumpUntil([] { return status(5) != "未处理"; }, std::chrono::seconds(1)));
+  EXPECT_TRUE(platform::pathExists(later));
 
   // A new scan fills the list again; the button stays as it is.
   ASSERT_TRUE(test::ensureAScanJobRan(folder / "none"));
