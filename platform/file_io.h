@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvale::platform {
 
@@ -71,6 +73,19 @@ std::optional<FileContent> loadWholeFile(const std::string& path);
 // symbolic link, the file it names is replaced, beside itself, and the link
 // stays. A new file is made as any program makes one: mode 0666 less the umask.
 bool replaceFile(const std::string& path, std::string_view data);
+
+struct FileReplacement {
+  std::string path;
+  std::string_view data;
+};
+
+// replaceFile for several files at once, each with the same promises, at the
+// cost of far fewer waits for the disk: all are written beside their targets
+// first, then flushed, then put in place, and each folder is flushed once.
+// Each file is replaced or left as it was on its own: the answer says which,
+// in order. Every file is held open until all are written, so a batch is a
+// handful of files, not thousands.
+std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 
 // As replaceFile, but never replaces: false when `path` already exists (also
 // as a link).
