@@ -90,8 +90,12 @@ std::string besideName(const std::string& path) {
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string name = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Added));
   name += LeftoverMark;
-  for (std::size_t i = 0; i < LeftoverLetters; ++i)
-    name += LeftoverAlphabet[arc4random_uniform(static_cast<std::uint32_t>(LeftoverAlphabet.size()))];
+  // One draw for all six letters (62^6 < 2^64): a draw per letter would cost
+  // a system call each, and a batch names many files.
+  std::uint64_t draw = 0;
+  arc4random_buf(&draw, sizeof draw);
+  for (std::size_t i = 0; i < LeftoverLetters; ++i, draw /= LeftoverAlphabet.size())
+    name += LeftoverAlphabet[draw % LeftoverAlphabet.size()];
   return name;
 }
 

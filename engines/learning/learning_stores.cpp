@@ -45,8 +45,11 @@ void loadSet(StoreSet& stores, UnreadFiles& unread, std::string (*fileOf)(std::s
 // it would change nothing a reader can see. Compared block by block, as a
 // store may be large.
 bool holdsExactly(const std::string& path, std::string_view bytes) {
+  // The size alone tells apart a store that a learn call has changed.
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (platform::regularFileSize(path) != size) return false;
   platform::InputFile file(path);
-  if (!file.isOpen() || file.size() != static_cast<std::int64_t>(bytes.size())) return false;
+  if (!file.isOpen() || file.size() != size) return false;
   std::array<char, 65536> block;
   std::size_t compared = 0;
   while (std::size_t got = file.read(block.data(), block.size())) {
