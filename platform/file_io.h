@@ -79,12 +79,12 @@ struct FileReplacement {
   std::string_view data;
 };
 
-// replaceFile for several files at once, each with the same promises, at the
-// cost of far fewer waits for the disk: all are written beside their targets
-// first, then flushed, then put in place, and each folder is flushed once.
-// Each file is replaced or left as it was on its own: the answer says which,
-// in order. Every file is held open until all are written, so a batch is a
-// handful of files, not thousands.
+// replaceFile for several files at once, each with the same promises and on
+// its own: each is replaced or left as it was, and the answer says which, in
+// order. All are written beside their targets first, then flushed, then put
+// in place, and each folder is flushed once, so the disk is waited for once
+// per file and once per folder rather than twice per file. Every file is held
+// open until all are written: a batch is a handful of files, not thousands.
 std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 
 // As replaceFile, but never replaces: false when `path` already exists (also
