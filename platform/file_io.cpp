@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/long_path.h"
+
 namespace korvale::platform {
 
 namespace {
@@ -339,10 +341,15 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
 }
 
 bool placeFile(const std::string& path, std::string_view data) {
+  // Far down a tree the file, or the one written beside it, lies beyond the
+  // path limit: then every step goes through one handle of the folder.
+  constexpr std::size_t BesideGrowth = LeftoverMark.size() + LeftoverLetters;
+  const OpenablePath place(path, BesideGrowth);
+  const std::string& file = place.path();
   // A link there is replaced itself: only a regular file asks for the right to write.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(path)) return false;
-  return putInPlace(path, data);
+  if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(file)) return false;
+  return putInPlace(file, data);
 }
 
 bool isReplaceLeftover(std::string_view name) {

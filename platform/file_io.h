@@ -96,7 +96,7 @@ bool createFileExclusive(const std::string& path, std::string_view data);
 // link there is itself replaced, never written through. An existing file that
 // the user may not write is refused, as writing into it would be; one that may
 // keeps its permissions. A new file gets the usual mode, 0666 less the umask.
-// The folder must exist.
+// The folder must exist; it may lie beyond the system's path limit.
 bool placeFile(const std::string& path, std::string_view data);
 
 // Whether a file name is that of a file replaceFile or placeFile was still
