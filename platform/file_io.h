@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvale::platform {
 
@@ -71,6 +73,19 @@ std::optional<FileContent> loadWholeFile(const std::string& path);
 // symbolic link, the file it names is replaced, beside itself, and the link
 // stays. A new file is made as any program makes one: mode 0666 less the umask.
 bool replaceFile(const std::string& path, std::string_view data);
+
+struct FileReplacement {
+  std::string path;
+  std::string_view data;
+};
+
+// replaceFile for several files at once, each with the same promises and on
+// its own: each is replaced or left as it was, and the answer says which, in
+// order. All are written beside their targets first, then flushed, then put
+// in place, and each folder is flushed once, so the disk is waited for once
+// per file and once per folder rather than twice per file. Every file is held
+// open until all are written: a batch is a handful of files, not thousands.
+std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 
 // As replaceFile, but never replaces: false when `path` already exists (also
 // as a link).
