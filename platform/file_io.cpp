@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/long_path.h"
+
 namespace korvale::platform {
 
 namespace {
@@ -60,8 +62,8 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void syncFolder(const std::string& path) {
-  int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     fsync(fd);
     close(fd);
@@ -95,8 +97,12 @@ std::string besideName(const std::string& path) {
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string name = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Added));
   name += LeftoverMark;
-  for (std::size_t i = 0; i < LeftoverLetters; ++i)
-    name += LeftoverAlphabet[arc4random_uniform(static_cast<std::uint32_t>(LeftoverAlphabet.size()))];
+  // One draw for all six letters (62^6 < 2^64): a draw per letter would cost
+  // a system call each, and a batch names many files.
+  std::uint64_t draw = 0;
+  arc4random_buf(&draw, sizeof draw);
+  for (std::size_t i = 0; i < LeftoverLetters; ++i, draw /= LeftoverAlphabet.size())
+    name += LeftoverAlphabet[draw % LeftoverAlphabet.size()];
   return name;
 }
 
@@ -111,19 +117,57 @@ int createBeside(const std::string& path, std::string& name) {
   return -1;
 }
 
+// A fresh file beside `target`, open from its writing until its flush.
+struct Beside {
+  explicit Beside(std::string target = {}) : target(std::move(target)) {}
+  std::string target;
+  std::string name;
+  int fd = -1;
+};
+
+void discard(Beside& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  unlink(file.name.c_str());
+}
+
+// Makes the file beside its target and writes the data into it. The disk is
+// asked to start on the data at once, so that writing the next file of a batch
+// overlaps with it and the flush finds little left to do. Nothing is left
+// behind when it fails.
+bool startBeside(Beside& file, std::string_view data) {
+  file.fd = createBeside(file.target, file.name);
+  if (file.fd < 0) return false;
+  keepAttributesOf(file.target, file.fd);
+  if (!writeAll(file.fd, data)) {
+    discard(file);
+    return false;
+  }
+  sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
+// Flushes the file to disk and closes it; nothing is left behind when it fails.
+bool finishBeside(Beside& file) {
+  bool flushed = fsync(file.fd) == 0;
+  flushed = close(file.fd) == 0 && flushed;
+  file.fd = -1;
+  if (!flushed) unlink(file.name.c_str());
+  return flushed;
+}
+
+// Moves the flushed file over its target in one step.
+bool moveInPlace(const Beside& file) {
+  if (rename(file.name.c_str(), file.target.c_str()) == 0) return true;
+  unlink(file.name.c_str());
+  return false;
+}
+
 // Writes the data to a fresh file beside `path` and flushes it; returns its name.
 std::optional<std::string> writeBeside(const std::string& path, std::string_view data) {
-  std::string name;
-  int fd = createBeside(path, name);
-  if (fd < 0) return std::nullopt;
-  keepAttributesOf(path, fd);
-  bool ok = writeAll(fd, data) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(name.c_str());
-    return std::nullopt;
-  }
-  return name;
+  Beside file(path);
+  if (!startBeside(file, data) || !finishBeside(file)) return std::nullopt;
+  return file.name;
 }
 
 // The file that `path` names: a symbolic link is followed, link by link, to
@@ -150,13 +194,9 @@ bool mayReplace(const std::string& file) {
 
 // Writes the data beside `path` and renames it into place in one step.
 bool putInPlace(const std::string& path, std::string_view data) {
-  std::optional<std::string> temp = writeBeside(path, data);
-  if (!temp) return false;
-  if (rename(temp->c_str(), path.c_str()) != 0) {
-    unlink(temp->c_str());
-    return false;
-  }
-  syncFolder(path);
+  Beside file(path);
+  if (!startBeside(file, data) || !finishBeside(file) || !moveInPlace(file)) return false;
+  syncFolder(folderOf(path));
   return true;
 }
 
@@ -261,9 +301,33 @@ std::optional<FileContent> loadWholeFile(const std::string& path) {
 }
 
 bool replaceFile(const std::string& path, std::string_view data) {
-  std::optional<std::string> file = namedFile(path);
-  if (!file || !mayReplace(*file)) return false;
-  return putInPlace(*file, data);
+  const FileReplacement one[] = {{path, data}};
+  return replaceFiles(one).front();
+}
+
+std::vector<bool> replaceFiles(std::span<const FileReplacement> files) {
+  // Every file is on disk before any is put in place, and every rename before
+  // its folder is flushed: one wait per file and one per folder, where file by
+  // file would wait for each folder once per file too.
+  std::vector<Beside> written(files.size());
+  std::vector<bool> done(files.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::optional<std::string> file = namedFile(files[i].path);
+    if (!file || !mayReplace(*file)) continue;
+    written[i].target = *file;
+    done[i] = startBeside(written[i], files[i].data);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (done[i]) done[i] = finishBeside(written[i]);
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (done[i]) done[i] = moveInPlace(written[i]);
+    if (!done[i]) continue;
+    std::string folder = folderOf(written[i].target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) syncFolder(folder);
+  return done;
 }
 
 bool createFileExclusive(const std::string& path, std::string_view data) {
@@ -272,15 +336,20 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
   // link() refuses an existing name, so nothing already there is ever replaced.
   bool placed = link(temp->c_str(), path.c_str()) == 0;
   unlink(temp->c_str());
-  if (placed) syncFolder(path);
+  if (placed) syncFolder(folderOf(path));
   return placed;
 }
 
 bool placeFile(const std::string& path, std::string_view data) {
+  // Far down a tree the file, or the one written beside it, lies beyond the
+  // path limit: then every step goes through one handle of the folder.
+  constexpr std::size_t BesideGrowth = LeftoverMark.size() + LeftoverLetters;
+  const OpenablePath place(path, BesideGrowth);
+  const std::string& file = place.path();
   // A link there is replaced itself: only a regular file asks for the right to write.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(path)) return false;
-  return putInPlace(path, data);
+  if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace(file)) return false;
+  return putInPlace(file, data);
 }
 
 bool isReplaceLeftover(std::string_view name) {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvale::platform {
 
@@ -77,6 +79,19 @@ std::optional<FileContent> loadWholeFile(const std::string& path);
 // stays. A new file is made as any program makes one: mode 0666 less the umask.
 bool replaceFile(const std::string& path, std::string_view data);
 
+struct FileReplacement {
+  std::string path;
+  std::string_view data;
+};
+
+// replaceFile for several files at once, each with the same promises and on
+// its own: each is replaced or left as it was, and the answer says which, in
+// order. All are written beside their targets first, then flushed, then put
+// in place, and each folder is flushed once, so the disk is waited for once
+// per file and once per folder rather than twice per file. Every file is held
+// open until all are written: a batch is a handful of files, not thousands.
+std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
+
 // As replaceFile, but never replaces: false when `path` already exists (also
 // as a link).
 bool createFileExclusive(const std::string& path, std::string_view data);
@@ -86,7 +101,7 @@ bool createFileExclusive(const std::string& path, std::string_view data);
 // link there is itself replaced, never written through. An existing file that
 // the user may not write is refused, as writing into it would be; one that may
 // keeps its permissions. A new file gets the usual mode, 0666 less the umask.
-// The folder must exist.
+// The folder must exist; it may lie beyond the system's path limit.
 bool placeFile(const std::string& path, std::string_view data);
 
 // Whether a file name is that of a file replaceFile or placeFile was still

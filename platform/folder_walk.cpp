@@ -81,6 +81,9 @@ bool listOpenFolder(int fd, FolderLevel& listing) {
     close(copy);
     return false;
   }
+  // The copy shares its reading position with the walk's handle: a second
+  // listing of the same folder starts at its beginning again.
+  rewinddir(dir);
   listing.listed = true;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -167,10 +170,17 @@ bool walkFolderTree(const std::string& root, const std::function<bool(const Walk
   for (;;) {
     if (fd >= 0) {
       FolderLevel listing;
-      const bool listed = listOpenFolder(fd, listing);
+      bool listed = listOpenFolder(fd, listing);
       if (listed && !visitFiles(fd, folder, listing.files, onFile)) {
         close(fd);
         return false;
+      }
+      // The subfolders come from a second listing, made once the folder's own
+      // files are handed out: a walk that takes its time over the files (the
+      // learning commands pause after each) still finds a subfolder made meanwhile.
+      if (listed && !listing.files.empty()) {
+        listing = FolderLevel{};
+        listed = listOpenFolder(fd, listing);
       }
       std::shared_ptr<HeldFolder> handle;
       if (listed && !listing.folders.empty() && held < HeldFolderLimit) {

@@ -38,8 +38,8 @@ struct WalkedFile {
 };
 
 // Walks `root` breadth-first: the files of a folder (as listFolderLevel counts
-// them) in listing order before anything below it, then its subfolders in
-// listing order, level by level. The root is followed when it is a link; below
+// them) in listing order before anything below it, then its subfolders in the
+// order of a second listing made after its files, level by level. The root is followed when it is a link; below
 // it links to folders are not walked, and pseudo file systems are never
 // entered. Each folder is opened through its parent's open handle, so a folder
 // deeper than the system's path limit is walked like any other; a folder that

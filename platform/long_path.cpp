@@ -6,7 +6,13 @@
 
 namespace korvale::platform {
 
-bool opensByName(const std::string& path) { return path.size() < PATH_MAX; }
+namespace {
+
+bool withinLimit(std::size_t length) { return length < PATH_MAX; }
+
+}  // namespace
+
+bool opensByName(const std::string& path) { return withinLimit(path.size()); }
 
 std::string pathThroughHandle(int folderHandle, const std::string& name) {
   return "/proc/self/fd/" + std::to_string(folderHandle) + "/" + name;
@@ -36,8 +42,8 @@ int openLongPath(const std::string& path, int flags) {
   return fd;
 }
 
-OpenablePath::OpenablePath(const std::string& path) : path_(path) {
-  if (opensByName(path)) return;
+OpenablePath::OpenablePath(const std::string& path, std::size_t room) : path_(path) {
+  if (withinLimit(path.size() + room)) return;
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return;
   folder_ = openLongPath(path.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC);

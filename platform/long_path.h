@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Paths longer than the system's path limit (PATH_MAX, 4096 bytes), which
@@ -12,13 +13,18 @@ namespace korvale::platform {
 // path. -1 when it cannot be opened.
 int openLongPath(const std::string& path, int flags);
 
-// A path by which the file at `path` opens while this object lives: `path`
-// itself when it is below the path limit; otherwise a short path through an
-// open handle of the file's folder ("/proc/self/fd/N/name"). When the folder
-// cannot be reached it is `path`, which then fails to open like a missing file.
+// A path by which the file at `path` is reached while this object lives: to
+// open it, look at it or delete it, or to make a file beside it and rename
+// that into its place. `path` itself when it is below the path limit;
+// otherwise a short path through an open handle of the file's folder
+// ("/proc/self/fd/N/name"), so that every step acts in that one folder. When
+// the folder cannot be reached it is `path`, which then fails like a missing file.
+//
+// `room` is how many bytes the caller may add to the name (a file made beside
+// it): the folder's handle is taken as soon as path and room pass the limit.
 class OpenablePath {
  public:
-  explicit OpenablePath(const std::string& path);
+  explicit OpenablePath(const std::string& path, std::size_t room = 0);
   ~OpenablePath();
   OpenablePath(const OpenablePath&) = delete;
   OpenablePath& operator=(const OpenablePath&) = delete;

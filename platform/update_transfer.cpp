@@ -64,9 +64,28 @@ std::string hostOf(const std::string& url) {
 
 int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return aborted.load() ? 1 : 0; }
 
+// What has arrived of the update page; an endless page must not take the
+// program's memory.
+struct PageBody {
+  std::string text;
+  bool tooLong = false;
+};
+
+// Returning less than was given ends the transfer. No exception may leave
+// here: it would pass through libcurl's C frames.
 size_t appendTo(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  PageBody& body = *static_cast<PageBody*>(user);
+  std::size_t total = size * count;
+  if (total > LongestPage - body.text.size()) {
+    body.tooLong = true;
+    return 0;
+  }
+  try {
+    body.text.append(data, total);
+  } catch (...) {
+    return 0;
+  }
+  return total;
 }
 
 size_t writeTo(char* data, size_t size, size_t count, void* user) {
@@ -126,11 +145,11 @@ std::string escapedPath(CURL* e, const std::string& name) {
 }  // namespace
 
 std::string readWebPage(const std::string& url, const std::string& agent) {
-  std::string body;
-  if (aborted.load() || neverResolves(hostOf(url))) return body;
+  PageBody body;
+  if (aborted.load() || neverResolves(hostOf(url))) return {};
   initialiseOnce();
   CURL* e = curl_easy_init();
-  if (!e) return body;
+  if (!e) return {};
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
   if (headers && setCommonOptions(e, url, "http") &&
       curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
@@ -142,7 +161,7 @@ std::string readWebPage(const std::string& url, const std::string& agent) {
     curl_easy_perform(e);  // a failure keeps what arrived before it
   curl_slist_free_all(headers);
   curl_easy_cleanup(e);
-  return body;
+  return body.tooLong ? std::string() : std::move(body.text);
 }
 
 bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The update's network operations over one internet session of the program:
@@ -8,10 +9,14 @@
 // from different threads, one at a time.
 namespace korvale::platform {
 
+// The longest update page read; a longer one reads as empty.
+inline constexpr std::size_t LongestPage = 1048576;
+
 // The body of an HTTP/1.0 GET of `url` ("http://host[:port]/path"), asking for
 // any type with the agent text `agent`, straight to the server (no proxy).
 // Whatever the status, the body is what arrived until the reply ended or the
-// exchange failed; empty when the server cannot be reached. A host under
+// exchange failed; empty when the server cannot be reached or the body runs
+// beyond LongestPage bytes. A host under
 // ".invalid" never resolves, so no name server is asked about it.
 std::string readWebPage(const std::string& url, const std::string& agent);
 

@@ -1,11 +1,16 @@
 #include "app/definitions/definition_bundle.h"
 
+#include "platform/file_io.h"
+
 namespace korvale::app {
 
 namespace {
 
+// A file directly inside "Def". A name that the start-up takes for the leftover
+// of an interrupted write is refused too: it would be deleted at the next start.
 bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         !platform::isReplaceLeftover(name);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/quarantine/quarantine_record.h"
 #include "common/time_text.h"
 #include "platform/file_io.h"
+#include "platform/long_path.h"
 #include "platform/run_directory.h"
 
 namespace korvale::quarantine {
@@ -85,9 +86,12 @@ std::string sealRecord(std::string_view header, std::string_view content) {
 void setQuarantineClock(QuarantineClock source) { clockSource.store(source); }
 
 int quarantineFile(const SystemText& path, const SystemText& threatType, const SystemText& threatName) {
+  // A file far down a tree is reached through a handle of its folder, so the
+  // file that is read is the one deleted; the record keeps the full path.
+  const platform::OpenablePath file(path);
   // Deleting a link would leave the file it names in place while the row says it is gone.
-  if (platform::isSymbolicLink(path)) return 0;
-  std::optional<std::string> content = platform::readWholeFile(path);
+  if (platform::isSymbolicLink(file.path())) return 0;
+  std::optional<std::string> content = platform::readWholeFile(file.path());
   if (!content || content->empty()) return 0;
   std::optional<Md5Text> md5 = contentMd5(*content);
   if (!md5) return 0;
@@ -104,7 +108,7 @@ int quarantineFile(const SystemText& path, const SystemText& threatType, const S
 
   std::string stem = platform::programFolder() + "/QZVirBin/" + *md5 + "_" + nameStamp(moment);
   if (!writeUnderFreeName(stem, data)) return 0;
-  return platform::removeFile(path) ? 1 : 0;
+  return platform::removeFile(file.path()) ? 1 : 0;
 }
 
 }  // namespace korvale::quarantine

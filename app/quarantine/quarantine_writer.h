@@ -13,6 +13,7 @@ namespace korvale::quarantine {
 // the file it names). No quarantine file is ever replaced. A "?" in the threat
 // type or name is written as "？" and an empty name as the type, so the file
 // can be listed again; a path holding "?" is refused, as it could not come back whole.
+// The file may lie beyond the system's path limit; the record keeps its full path.
 int quarantineFile(const SystemText& path, const SystemText& threatType, const SystemText& threatName);
 
 // Where quarantineFile takes the local date and time from; tests fix it here.

@@ -9,6 +9,7 @@
 #include "app/quarantine/quarantine_writer.h"
 #include "app/scan/process_all_threats.h"
 #include "platform/file_io.h"
+#include "platform/long_path.h"
 #include "platform/ui/message_box.h"
 
 namespace korvale::app {
@@ -18,8 +19,10 @@ namespace {
 enum ResultAction : int { DeclareFalsePositive = 1, Quarantine = 2, Delete = 3, Ignore = 4 };
 
 // Deleting a link would report the threat gone while the file it names stays.
+// A file far down a tree is reached through a handle of its folder.
 bool deleteThreatFile(const std::string& path) {
-  return !platform::isSymbolicLink(path) && platform::removeFile(path);
+  const platform::OpenablePath file(path);
+  return !platform::isSymbolicLink(file.path()) && platform::removeFile(file.path());
 }
 
 // The current row is read again for every cell: a box in between dispatches messages.
@@ -27,8 +30,10 @@ std::string currentCell(int column) { return 超级列表框EX1->cell(超级列�
 void setStatus(const std::string& status) { 超级列表框EX1->setCell(超级列表框EX1->currentRow(), 5, status); }
 
 void declareFalsePositive() {
+  // The engine gets a path it can open, also for a file far down a tree.
+  const platform::OpenablePath file(currentCell(1));
   // Without the learning lock: it guards the scan's own calls only.
-  if (call学习引擎(currentCell(1), LearnClean, 0) == -1) {
+  if (call学习引擎(file.path(), LearnClean, 0) == -1) {
     platform::ui::messageBox("误报解决失败", platform::ui::ErrorStyle, "错误");
   } else {
     platform::ui::messageBox("误报解决成功", platform::ui::InformationStyle, "提示");

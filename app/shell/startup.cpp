@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/library_lock.h"
+#include "platform/process_end.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -82,7 +83,10 @@ void connectHandlers() {
   app::connectQuarantinePageHandlers();
   quarantineListRefresher = app::refreshQuarantineList;
   app::connectToolHandlers();
-  app::connectUpdateHandlers(endProgram);
+  // An installed update ends the whole process at once: two seconds on, its
+  // script moves the new program in and starts it, and by then nothing of
+  // this run may hold the engine libraries.
+  app::connectUpdateHandlers(platform::endProcessNow);
   updateChecker = app::checkForUpdate;
   窗口EX1->onClose([] {
     // No worker may use a lock or a control once they are gone.

@@ -5,8 +5,8 @@
 
 namespace korvale::app {
 
-// How the installer ends the program once the update script runs: given by
-// the start-up through connectUpdateHandlers.
+// How the installer ends the program once the update script runs, at once and
+// whatever else runs: given by the start-up through connectUpdateHandlers.
 extern std::function<void(int code)> endTheProgram;
 
 // Set when the window closes: an installation that has not started its

@@ -9,7 +9,8 @@ namespace korvale::app {
 
 // GUI thread, once, when the main window's controls exist: reads the update
 // server's settings, connects "开始更新" and lets a closing window stop the
-// transfers. `endProgram` ends the program with an exit code (any thread).
+// transfers. `endProgram` ends the program with an exit code (any thread),
+// at once: the update script waits only two seconds for that.
 void connectUpdateHandlers(std::function<void(int code)> endProgram);
 
 // Logs in to the FTP server that the update page names, fetches the update

@@ -4,8 +4,12 @@
 // with empty stores and once with 100,000 windows in every store. What the
 // time beyond the pauses is made of shows beside it: the same engine calls
 // made one after the other, without the walk. It works in its own folder
-// ("Def" there is emptied); run it from a release build.
+// ("Def" there is emptied); run it from a release build. Last, the floor that
+// the disk sets for the saves alone.
 //   learning_walk_bench [files] [pairs]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,61 @@ void measure(const char* name, bool fullStores, const std::string& folder, int f
   std::fflush(stdout);
 }
 
+// What this disk allows for the saves alone: the twelve files that one learn
+// call leaves (each 14 bytes longer than at the call before) replaced in one
+// flushed batch as the engine does, against the same files written and renamed
+// without any flush, and against one 14-byte file written and flushed, the
+// least that keeping a file safe from a crash costs here. In a folder of its
+// own beside "Def".
+void writeUnflushed(const std::string& path, const std::string& data) {
+  std::string temp = path + ".unflushed";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
+  close(fd);
+  rename(temp.c_str(), path.c_str());
+}
+
+double timeSaves(const std::string& folder, std::size_t startBytes, int calls, bool flushed) {
+  std::vector<std::string> stores(12, std::string(startBytes, 'x'));
+  std::vector<platform::FileReplacement> batch;
+  for (int slot = 0; slot < 12; ++slot) batch.push_back({folder + "/s" + std::to_string(slot), {}});
+  Clock::time_point start = Clock::now();
+  for (int call = 0; call < calls; ++call) {
+    for (int slot = 0; slot < 12; ++slot) {
+      stores[slot].append(14, static_cast<char>(call));
+      batch[slot].data = stores[slot];
+      if (!flushed) writeUnflushed(batch[slot].path, stores[slot]);
+    }
+    if (flushed) platform::replaceFiles(batch);
+  }
+  return secondsSince(start);
+}
+
+double timeOneFlush(const std::string& folder, int calls) {
+  Clock::time_point start = Clock::now();
+  for (int call = 0; call < calls; ++call) platform::replaceFile(folder + "/one", std::string(14, static_cast<char>(call)));
+  return secondsSince(start);
+}
+
+void measureSaveFloor(const char* name, std::size_t storeBytes, int calls, int pairs) {
+  const std::string folder = platform::programFolder() + "/save-floor";
+  std::vector<double> flushedMs, unflushedMs, oneMs;
+  for (int pair = 0; pair < pairs; ++pair) {
+    platform::removeFolderTree(folder);
+    platform::ensureDirectory(folder);
+    flushedMs.push_back(timeSaves(folder, storeBytes, calls, true) * 1000.0 / calls);
+    unflushedMs.push_back(timeSaves(folder, storeBytes, calls, false) * 1000.0 / calls);
+    oneMs.push_back(timeOneFlush(folder, calls) * 1000.0 / calls);
+  }
+  platform::removeFolderTree(folder);
+  Spread flushed = spreadOf(flushedMs), unflushed = spreadOf(unflushedMs), one = spreadOf(oneMs);
+  std::printf("%-12s saves alone, ms per call: twelve files in a flushed batch %7.2f %7.2f %7.2f | "
+              "unflushed %7.2f %7.2f %7.2f | one 14-byte file flushed %5.2f %5.2f %5.2f   (min median max of %d)\n",
+              name, flushed.min, flushed.median, flushed.max, unflushed.min, unflushed.median, unflushed.max, one.min,
+              one.median, one.max, pairs);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +204,8 @@ int main(int argc, char** argv) {
   makeFolder(folder, files);
   measure("empty stores", false, folder, files, pairs);
   measure("full stores", true, folder, files, pairs);
+  measureSaveFloor("empty stores", 0, files, pairs);
+  measureSaveFloor("full stores", StoreWindows * 14, std::min(files, 200), pairs);
   platform::removeFolderTree(folder);
   setStores(false);
   return finishProgram(0);

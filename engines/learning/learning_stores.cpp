@@ -4,7 +4,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/engine_frame.h"
 #include "platform/file_io.h"
@@ -39,12 +41,38 @@ void loadSet(StoreSet& stores, UnreadFiles& unread, std::string (*fileOf)(std::s
   }
 }
 
+// Whether the file holds exactly these bytes, read to its end: then rewriting
+// it would change nothing a reader can see. Compared block by block, as a
+// store may be large.
+bool holdsExactly(const std::string& path, std::string_view bytes) {
+  // The size alone tells apart a store that a learn call has changed.
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (platform::regularFileSize(path) != size) return false;
+  platform::InputFile file(path);
+  if (!file.isOpen() || file.size() != size) return false;
+  std::array<char, 65536> block;
+  std::size_t compared = 0;
+  while (std::size_t got = file.read(block.data(), block.size())) {
+    if (got > bytes.size() - compared || bytes.compare(compared, got, block.data(), got) != 0) return false;
+    compared += got;
+  }
+  return !file.failed() && compared == bytes.size();
+}
+
 void saveSet(const StoreSet& stores, const UnreadFiles& unread, std::string (*fileOf)(std::size_t)) {
-  // A file that cannot be replaced is left as it was; the others are still
-  // written. A file that could not be read is skipped too: what was learned
-  // in it is not in memory, so writing memory over it would lose it.
-  for (std::size_t slot = 0; slot < SlotCount; ++slot)
-    if (!unread[slot]) platform::replaceFile(fileOf(slot), stores[slot].bytes());
+  // A file that could not be read is skipped: what was learned in it is not
+  // in memory, so writing memory over it would lose it. A file that already
+  // holds its store (unchanged since the last save or load, and untouched
+  // since) needs no rewrite. The rest are replaced in one batch, each on its
+  // own: one that cannot be replaced is left as it was, the others are still
+  // written.
+  std::vector<platform::FileReplacement> changed;
+  for (std::size_t slot = 0; slot < SlotCount; ++slot) {
+    if (unread[slot]) continue;
+    std::string file = fileOf(slot);
+    if (!holdsExactly(file, stores[slot].bytes())) changed.push_back({std::move(file), stores[slot].bytes()});
+  }
+  platform::replaceFiles(changed);
 }
 
 // Plain pointers, not static objects: a program that ends with exit() runs the

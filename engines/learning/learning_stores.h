@@ -20,9 +20,10 @@ StoreSet& whiteStores();
 // Creates "Def" in the run directory when missing and replaces all 24 stores
 // by their files' content; a file that cannot be read gives an empty store.
 void loadStores();
-// Rewrites all twelve files of the kind from memory. A file that cannot be
-// written keeps its old content whole; the next save writes it again. A file
-// that was there at the last load but could not be read is never written.
+// Makes all twelve files of the kind hold what memory holds, rewriting each
+// one that holds anything else. A file that cannot be written keeps its old
+// content whole; the next save writes it again. A file that was there at the
+// last load but could not be read is never written.
 void saveBlackStores();
 void saveWhiteStores();
 // Frees the stores' memory; writes nothing.

@@ -121,7 +121,9 @@ std::string chooseFileToOpen(const std::string& title, const std::string& filter
   if (auto answer = detail::pathFor({"open file", title, "", 0, filterText + "|" + pattern})) return *answer;
   return onGuiThread([=] {
     QString filter = detail::toQt(filterText) + QStringLiteral(" (") + detail::toQt(pattern) + QStringLiteral(")");
-    return detail::fromQt(QFileDialog::getOpenFileName(QApplication::activeWindow(), detail::toQt(title), QString(), filter));
+    // The filter's own text already names its pattern; Qt would show it a second time.
+    return detail::fromQt(QFileDialog::getOpenFileName(QApplication::activeWindow(), detail::toQt(title), QString(),
+                                                       filter, nullptr, QFileDialog::HideNameFilterDetails));
   });
 }
 

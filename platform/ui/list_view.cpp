@@ -168,18 +168,6 @@ bool ListView::setCellIf(int row, int column, const std::string& text, int keyCo
   return *set;
 }
 
-void ListView::deleteRow(int row) {
-  detail::change(
-      listState(state_),
-      [row](ListState& s) {
-        if (!validRow(s, row)) return;
-        s.rows.erase(s.rows.begin() + (row - 1));
-        if (s.current == row) s.current = 0;
-        else if (s.current > row) --s.current;
-      },
-      quietly([row](ListState&, QTreeWidget* w) { delete w->takeTopLevelItem(row - 1); }));
-}
-
 void ListView::deleteAllRows() {
   detail::change(
       listState(state_),

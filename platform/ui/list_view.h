@@ -31,7 +31,6 @@ class ListView : public Control {
   // Sets the cell only while the row's `keyColumn` reads `keyText`, checked and
   // set in one step, so a row that meanwhile shows something else keeps its cells.
   bool setCellIf(int row, int column, const std::string& text, int keyColumn, const std::string& keyText);
-  void deleteRow(int row);
   void deleteAllRows();
 
   // The current row: 0 for none. A click of the user or setCurrentRow sets it.

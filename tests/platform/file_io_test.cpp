@@ -1,10 +1,14 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
@@ -95,6 +99,11 @@ std::size_t entries(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
 // The settings file in "run" is a link to a file kept elsewhere: the file it
 // names is replaced, in its own folder, and the link stays a link.
 TEST(FileIo, ReplacingALinkReplacesTheFileItNames) {
@@ -156,6 +165,73 @@ TEST(FileIo, AFileTheUserMayNotWriteIsNotReplaced) {
   }
 }
 
+// One batch of files that each meet a different fate: each answer and each
+// file is what replaceFile alone would give. A write that fails part-way (the
+// file size limit stands in for a full disk) leaves its file's old content
+// whole, and the files after it are still replaced.
+TEST(FileIo, ABatchReplacesEachFileOnItsOwn) {
+  test::ScratchFolder folder;
+  const std::string run = folder / "run", kept = folder / "kept";
+  ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(kept.c_str(), 0755), 0);
+  test::writeFile(kept + "/real.def", "old real");
+  ASSERT_EQ(chmod((kept + "/real.def").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("../kept/real.def", (run + "/link.def").c_str()), 0);
+  constexpr rlim_t SizeLimit = 16 << 10;
+  const struct {
+    std::string path;  // what the batch names
+    std::string named;  // the file that must hold the outcome
+    std::optional<std::string> old;  // its content before, if any
+    mode_t mode;  // its mode before, and after
+    std::string data;
+    bool replaced;
+  } cases[] = {
+      {run + "/plain.def", run + "/plain.def", "old plain", 0640, "new plain", true},
+      {run + "/too-large.def", run + "/too-large.def", "old large", 0644, test::randomBytes(4 * SizeLimit, 7), false},
+      {run + "/read-only.def", run + "/read-only.def", "old read-only", 0444, "new read-only", false},
+      {run + "/link.def", kept + "/real.def", std::nullopt, 0640, "through the link", true},
+      {run + "/fresh.def", run + "/fresh.def", std::nullopt, 0640, "fresh under umask 027", true},
+      {run + "/emptied.def", run + "/emptied.def", "old emptied", 0600, "", true},
+      {folder / "missing/x.def", folder / "missing/x.def", std::nullopt, 0, "no folder", false},
+  };
+  for (const auto& c : cases) {
+    if (!c.old) continue;
+    test::writeFile(c.path, *c.old);
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+  }
+  for (const std::string& path : {run, kept, kept + "/real.def"}) test::handToOrdinaryUser(path);
+  for (const auto& c : cases)
+    if (c.old) test::handToOrdinaryUser(c.path);
+
+  const int answers = test::asOrdinaryUser([&] {
+    umask(027);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = SizeLimit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 255;
+    std::vector<FileReplacement> batch;
+    for (const auto& c : cases) batch.push_back({c.path, c.data});
+    std::vector<bool> done = replaceFiles(batch);
+    int bits = 0;
+    for (std::size_t i = 0; i < done.size(); ++i) bits |= done[i] ? 1 << i : 0;
+    return bits;
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ((answers >> i) & 1, c.replaced ? 1 : 0) << c.path;
+    if (!c.replaced && !c.old) {
+      EXPECT_FALSE(std::filesystem::exists(c.named)) << c.path;
+      continue;
+    }
+    EXPECT_EQ(test::readFile(c.named), c.replaced ? c.data : *c.old) << c.path;
+    EXPECT_EQ(modeOf(c.named) & 07777, c.mode) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(run + "/link.def"));
+  EXPECT_EQ(entries(run), 6u) << "nothing left beside the files";
+  EXPECT_EQ(entries(kept), 1u) << "nothing left beside the file the link names";
+}
+
 TEST(FileIo, NewFilesTakeTheirModeFromTheUmask) {
   for (mode_t mask : {022, 077, 002}) {
     test::ScratchFolder folder;
@@ -180,11 +256,6 @@ TEST(FileIo, LeftoversOfAReplaceAreToldByTheirWholeName) {
                {"x.tmp-abcdefg", false},          {"x.tmp-ab-def", false},     {".tmp-abcdef", false},
                {"Orvund1.def", false},            {"x.TMP-abcdef", false}};
   for (const auto& c : cases) EXPECT_EQ(isReplaceLeftover(c.name), c.leftover) << c.name;
-}
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 // Putting a file back where the user had it: the whole content or nothing, the

@@ -136,6 +136,23 @@ TEST(FolderWalk, TheCallerEndsTheWalk) {
   EXPECT_EQ(files, 5);  // the root's files, not those of the folder below it
 }
 
+// The subfolders are listed after the folder's own files were handed out, so
+// one made while they were (the learning commands pause after each) is walked.
+TEST(FolderWalk, ASubfolderMadeWhileTheFilesAreHandedOutIsWalked) {
+  test::ScratchFolder scratch;
+  test::writeFile(scratch / "f", "x");
+  std::vector<std::string> paths;
+  EXPECT_TRUE(walkFolderTree(scratch.path(), [&](const WalkedFile& file) {
+    if (paths.empty()) {
+      EXPECT_EQ(mkdir((scratch / "late").c_str(), 0755), 0);
+      test::writeFile(scratch / "late/g", "y");
+    }
+    paths.push_back(file.path);
+    return true;
+  }));
+  EXPECT_EQ(paths, (std::vector<std::string>{scratch / "f", scratch / "late/g"}));
+}
+
 std::string levelContent(int level) { return "MZ level " + std::to_string(level); }
 
 // 30 levels of 200-byte names: the deepest files lie some 6,000 bytes down.

@@ -81,6 +81,8 @@ TEST_F(BundleImport, WritesEachRecordAsTheSplitRuleGivesIt) {
        Overwrite, 1, {{"A.def", "a"}}},
       {"empty, . and .. names are skipped", {}, record("", "e") + record(".", "e") + record("..", "e") +
        record("A.def", "a"), Merge, 1, {{"A.def", "a"}}},
+      {"a name the start-up would sweep as a half-written file is skipped", {},
+       record("notes.tmp-A1b2C3", "e") + record("A.def", "a"), Merge, 1, {{"A.def", "a"}}},
       {"pieces without a small separator are skipped", {}, "garbage" + Big + Big + record("A.def", "a") + "tail",
        Merge, 1, {{"A.def", "a"}}},
       {"an empty bundle writes nothing", {{"A.def", "old"}}, "", Overwrite, 1, {{"A.def", "old"}}},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <thread>
 
@@ -19,12 +20,15 @@
 #include "app/quarantine/quarantine_writer.h"
 #include "app/shell/show_page.h"
 #include "platform/file_io.h"
+#include "platform/folder_walk.h"
+#include "platform/long_path.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/engines/learning/orvund_library.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
 
@@ -90,7 +94,7 @@ class QuarantinePage : public ::testing::Test {
     return quarantinedAt(folder / name, content);
   }
   static std::string quarantinedAt(const std::string& path, const std::string& content) {
-    test::writeFile(path, content);
+    test::writeFile(platform::OpenablePath(path).path(), content);
     EXPECT_EQ(quarantine::quarantineFile(path, "病毒文件", "Trojan.X"), 1) << path;
     return path;
   }
@@ -156,6 +160,108 @@ TEST_F(QuarantinePage, TheUsersWholeLoopFromAThreatFoundToItsRestore) {
   EXPECT_TRUE(quarantine::testing::quarantineNames().empty());
   EXPECT_TRUE(listedRows().empty());
   EXPECT_EQ(标签EX12->caption(), "共计：0");
+}
+
+// A threat far down a tree, beyond the path limit: quarantined from its row,
+// listed and restored under its full path, through the window as the user works it.
+TEST_F(QuarantinePage, AFileBeyondThePathLimitGoesToQuarantineAndComesBackToItsPlace) {
+  test::DeepTree tree(folder.path(), 30, 200, [](int level) { return "MZ level " + std::to_string(level); });
+  const std::string threat = tree.files().back(), content = "MZ level 30";
+  ASSERT_FALSE(platform::opensByName(threat));
+  // The test reaches the file through its folder's handle.
+  const platform::OpenablePath at(threat);
+  超级列表框EX1->deleteAllRows();
+  const int row = 超级列表框EX1->addRow();
+  const std::string cells[] = {threat, "病毒文件", "Trojan.X", "100 %", "未处理"};
+  for (int column = 1; column <= 5; ++column) 超级列表框EX1->setCell(row, column, cells[column - 1]);
+
+  auto* results = static_cast<QTreeWidget*>(超级列表框EX1->widget());
+  answers::queueAnswer(2);  // "隔离"
+  emit results->customContextMenuRequested(results->visualItemRect(results->topLevelItem(0)).center());
+  EXPECT_EQ(test::resultRows(), (Rows{{threat, "病毒文件", "Trojan.X", "100 %", "已隔离"}}));
+  EXPECT_FALSE(platform::pathExists(at.path()));
+  ASSERT_EQ(quarantine::testing::quarantineNames().size(), 1u);
+
+  ASSERT_TRUE(refreshed([] { showPage(Page::病毒隔离区); }));
+  EXPECT_EQ(listedRows(), (Rows{rowOf(threat, content)}));
+  answers::clearPrompts();
+  超级列表框EX2->setCurrentRow(1);
+  ASSERT_TRUE(refreshed([] { click(按钮EX5); }));
+  ASSERT_EQ(boxes().size(), 1u);
+  expectBox(boxes()[0], "文件恢复成功", 64, "文件恢复");
+  EXPECT_EQ(test::readFile(at.path()), content);
+  EXPECT_FALSE(platform::isSymbolicLink(at.path()));
+  EXPECT_NE(test::logLines()[0].find("  恢复文件" + threat), std::string::npos);
+  EXPECT_TRUE(quarantine::testing::quarantineNames().empty());
+  EXPECT_TRUE(listedRows().empty());
+  EXPECT_EQ(platform::listFolderLevel(tree.deepestFolder()).files, std::vector<std::string>{"file.exe"})
+      << "nothing is left beside it";
+}
+
+// The file written beside the target passes the path limit before the target
+// does: both are reached through the folder's handle, and the rules of a
+// restore hold there as anywhere.
+TEST_F(QuarantinePage, RestoreReachesPlacesAtAndBeyondThePathLimit) {
+  test::DeepTree tree(folder.path(), 30, 200, [](int) { return std::string("MZ"); });
+  // A target just below the limit, in the deepest folder that leaves room for a name.
+  std::string nearFolder;
+  for (const std::string& file : tree.files()) {
+    const std::string level = file.substr(0, file.rfind('/'));
+    if (level.size() + 2 < PATH_MAX - 5) nearFolder = level;
+  }
+  const std::string nearTarget = nearFolder + "/" + std::string(PATH_MAX - 5 - nearFolder.size() - 1, 'n');
+  ASSERT_EQ(nearTarget.size(), PATH_MAX - 5u);
+  ASSERT_TRUE(platform::opensByName(nearTarget));
+  enum class Before { Nothing, Link, NoFolder };
+  const struct {
+    const char* what;
+    std::string target;
+    Before before;
+    bool restored;
+  } cases[] = {
+      {"just below the limit", nearTarget, Before::Nothing, true},
+      {"beyond the limit", tree.files().back(), Before::Nothing, true},
+      {"beyond the limit, over a link, which goes as a link", tree.files().back(), Before::Link, true},
+      {"beyond the limit, into a folder that is not there", tree.deepestFolder() + "/gone/file.exe",
+       Before::NoFolder, false},
+  };
+  const std::string named = folder / "named.exe";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::OpenablePath at(c.target);
+    std::error_code absent;
+    std::filesystem::remove(at.path(), absent);
+    quarantine::testing::emptyQuarantineFolder();
+    sealed("record.qzb", c.target + "?" + md5Of("x") + "?1?" + MomentText + "?病毒文件?Trojan.X", "x");
+    if (c.before == Before::Link) {
+      test::writeFile(named, "what the link names");
+      ASSERT_EQ(symlink(named.c_str(), at.path().c_str()), 0);
+    }
+    select(1);
+    answers::clearPrompts();
+    restoreQuarantined();
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string folderOfTarget = c.target.substr(0, c.target.rfind('/'));
+    if (c.restored) {
+      expectBox(boxes()[0], "文件恢复成功", 64, "文件恢复");
+      EXPECT_EQ(test::readFile(at.path()), "x");
+      EXPECT_FALSE(platform::isSymbolicLink(at.path()));
+      EXPECT_FALSE(platform::pathExists(inQuarantine("record.qzb")));
+      ASSERT_TRUE(test::pumpUntil([] { return 标签EX12->caption() == "共计：0" && quarantineListIdle == 1; }));
+      for (const std::string& name : platform::listFolderLevel(folderOfTarget).files) {
+        EXPECT_FALSE(platform::isReplaceLeftover(name)) << "left beside the target: " << name;
+      }
+    } else {
+      expectBox(boxes()[0], "文件恢复失败", 16, "文件恢复");
+      EXPECT_TRUE(platform::pathExists(inQuarantine("record.qzb")));
+      EXPECT_FALSE(platform::listFolderLevel(folderOfTarget).listed) << "the folder is not made";
+    }
+    if (c.before == Before::Link) {
+      EXPECT_EQ(test::readFile(named), "what the link names");
+    }
+    // Only what the deep tree made stays for it to remove.
+    if (c.target != tree.files().back()) std::filesystem::remove(at.path(), absent);
+  }
 }
 
 TEST_F(QuarantinePage, ListsEveryReadableQuarantineFileAndCountsOnlyThose) {

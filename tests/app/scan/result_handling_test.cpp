@@ -4,19 +4,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
+#include "app/quarantine/quarantine_record.h"
 #include "app/scan/process_all_threats.h"
 #include "app/scan/result_menu.h"
 #include "app/scan/scan_job.h"
 #include "platform/file_io.h"
+#include "platform/long_path.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/engines/learning/orvund_library.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 
 namespace korvale::app {
@@ -37,9 +42,10 @@ class ResultHandling : public ::testing::Test {
   void TearDown() override { answers::answerPrompts(false); }
 
   // A file the learning engine can learn (twelve FeatureWindows), with its own bytes.
-  std::string sampleFile(const std::string& name) {
-    std::string path = folder / name;
-    test::writeFile(path, test::spreadSample({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, ++seed).sample.bytes());
+  std::string sampleFile(const std::string& name) { return sampleFileAt(folder / name); }
+  std::string sampleFileAt(const std::string& path) {
+    const std::string bytes = test::spreadSample({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, ++seed).sample.bytes();
+    test::writeFile(platform::OpenablePath(path).path(), bytes);
     return path;
   }
   // A result row as the verdict adds it, with the given status.
@@ -51,6 +57,17 @@ class ResultHandling : public ::testing::Test {
     return row;
   }
   static std::string status(int row) { return 超级列表框EX1->cell(row, 5); }
+  // The paths that the quarantine files record, sorted.
+  static std::vector<std::string> recordedPaths() {
+    std::vector<std::string> paths;
+    for (const std::string& name : quarantine::testing::quarantineNames()) {
+      std::optional<quarantine::QuarantineRecord> record =
+          quarantine::readQuarantineRecord(quarantine::testing::quarantineFolder() + "/" + name);
+      paths.push_back(record ? quarantine::splitQuarantineHeader(record->header)[0] : "unreadable " + name);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
 
   test::ScratchFolder folder;
   std::uint32_t seed = 100;
@@ -58,7 +75,9 @@ class ResultHandling : public ::testing::Test {
 
 enum class Target { File, Missing, Link };
 
-TEST_F(ResultHandling, EachMenuActionWritesItsStatusWhateverTheRowsStatusWas) {
+// Beside the folder and far down a tree beyond the path limit alike: the row
+// and the quarantine record keep the file's full path.
+TEST_F(ResultHandling, EachMenuActionWritesItsStatusWhateverTheRowsStatusWasAndHoweverDeepTheFile) {
   const struct {
     const char* what;
     int item;
@@ -79,45 +98,52 @@ TEST_F(ResultHandling, EachMenuActionWritesItsStatusWhateverTheRowsStatusWas) {
       {"delete a link", 3, "未处理", Target::Link, "处理失败", "", true, 0},
       {"ignore", 4, "处理失败", Target::File, "已忽略", "", true, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    超级列表框EX1->deleteAllRows();
-    quarantine::testing::emptyQuarantineFolder();
-    answers::clearPrompts();
-    std::string logBefore = 编辑框EX2->caption();
-    std::string named = sampleFile("named.exe");
-    std::string path = folder / "threat.exe";
-    if (c.target == Target::File) std::filesystem::rename(named, path);
-    if (c.target == Target::Link) {
-      ASSERT_EQ(symlink(named.c_str(), path.c_str()), 0);
-    }
-    std::string content = test::readFile(named);
+  test::DeepTree tree(folder.path(), 30, 200, [](int) { return std::string("MZ"); });
+  ASSERT_FALSE(platform::opensByName(tree.files().back()));
+  for (const std::string& path : {folder / "threat.exe", tree.files().back()}) {
+    // The test reaches the deep file through its folder's handle too.
+    const platform::OpenablePath at(path);
+    std::filesystem::remove(at.path());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (platform::opensByName(path) ? "" : ", beyond the path limit"));
+      超级列表框EX1->deleteAllRows();
+      quarantine::testing::emptyQuarantineFolder();
+      answers::clearPrompts();
+      std::string logBefore = 编辑框EX2->caption();
+      std::string named = sampleFile("named.exe");
+      if (c.target == Target::File) std::filesystem::rename(named, at.path());
+      if (c.target == Target::Link) {
+        ASSERT_EQ(symlink(named.c_str(), at.path().c_str()), 0);
+      }
+      std::string content = test::readFile(c.target == Target::File ? at.path() : named);
 
-    addRow(folder / "other.exe", "未处理");
-    int row = addRow(path, c.startStatus);
-    answers::queueAnswer(c.item);
-    showResultMenu(row);
+      addRow(folder / "other.exe", "未处理");
+      int row = addRow(path, c.startStatus);
+      answers::queueAnswer(c.item);
+      showResultMenu(row);
 
-    EXPECT_EQ(test::resultRows(), (Rows{{folder / "other.exe", "病毒文件", "Malware.Orvund.Generic", "100 %", "未处理"},
-                                        {path, "病毒文件", "Malware.Orvund.Generic", "100 %", c.endStatus}}));
-    std::vector<answers::Prompt> asked = answers::prompts();
-    ASSERT_EQ(asked.size(), std::string(c.box).empty() ? 1u : 2u);
-    EXPECT_EQ(asked[0].kind, "menu");
-    if (asked.size() == 2) {
-      EXPECT_EQ(asked[1].text, c.box);
-      bool failed = std::string(c.box) == "误报解决失败";
-      EXPECT_EQ(asked[1].style, failed ? 16 : 64);
-      EXPECT_EQ(asked[1].title, failed ? "错误" : "提示");
+      EXPECT_EQ(test::resultRows(),
+                (Rows{{folder / "other.exe", "病毒文件", "Malware.Orvund.Generic", "100 %", "未处理"},
+                      {path, "病毒文件", "Malware.Orvund.Generic", "100 %", c.endStatus}}));
+      std::vector<answers::Prompt> asked = answers::prompts();
+      ASSERT_EQ(asked.size(), std::string(c.box).empty() ? 1u : 2u);
+      EXPECT_EQ(asked[0].kind, "menu");
+      if (asked.size() == 2) {
+        EXPECT_EQ(asked[1].text, c.box);
+        bool failed = std::string(c.box) == "误报解决失败";
+        EXPECT_EQ(asked[1].style, failed ? 16 : 64);
+        EXPECT_EQ(asked[1].title, failed ? "错误" : "提示");
+      }
+      EXPECT_EQ(platform::pathExists(at.path()), c.fileRemains);
+      if (c.target == Target::Link) {
+        EXPECT_TRUE(std::filesystem::is_symlink(at.path()));
+        EXPECT_EQ(test::readFile(named), content) << "what the link names stays";
+      }
+      EXPECT_EQ(recordedPaths(), std::vector<std::string>(c.quarantined, path));
+      EXPECT_EQ(编辑框EX2->caption(), logBefore) << "no action writes a log line";
+      std::filesystem::remove(at.path());
+      std::filesystem::remove(named);
     }
-    EXPECT_EQ(platform::pathExists(path), c.fileRemains);
-    if (c.target == Target::Link) {
-      EXPECT_TRUE(std::filesystem::is_symlink(path));
-      EXPECT_EQ(test::readFile(named), content) << "what the link names stays";
-    }
-    EXPECT_EQ(quarantine::testing::quarantineNames().size(), static_cast<std::size_t>(c.quarantined));
-    EXPECT_EQ(编辑框EX2->caption(), logBefore) << "no action writes a log line";
-    std::filesystem::remove(path);
-    std::filesystem::remove(named);
   }
 }
 
@@ -156,6 +182,10 @@ TEST_F(ResultHandling, ProcessingAllThreatsQuarantinesTheOpenRowsOnceAndForGood)
   EXPECT_TRUE(platform::pathExists(deleted));
   EXPECT_EQ(quarantine::testing::quarantineNames().size(), 2u);
   EXPECT_TRUE(answers::prompts().empty()) << "no summary";
+  // Had the worker read the rows when it started rather than at the click, it
+  // would take the later row next, 100 ms after the third; ten times that passes.
+  EXPECT_FALSE(test::pumpUntil([] { return status(5) != "未处理"; }, std::chrono::seconds(1)));
+  EXPECT_TRUE(platform::pathExists(later));
 
   // A new scan fills the list again; the button stays as it is.
   ASSERT_TRUE(test::ensureAScanJobRan(folder / "none"));
@@ -180,6 +210,22 @@ TEST_F(ResultHandling, TheWorkerVisitsOnlyTheRowsOfTheClick) {
   EXPECT_EQ(status(2), "已隔离");
   EXPECT_EQ(status(3), "未处理");
   EXPECT_TRUE(platform::pathExists(later));
+}
+
+// "处理病毒" reaches a file far down a tree, beyond the path limit, as any other.
+TEST_F(ResultHandling, TheWorkerQuarantinesAFileBeyondThePathLimit) {
+  test::DeepTree tree(folder.path(), 30, 200, [](int) { return std::string("MZ"); });
+  const std::vector<std::string> paths = {sampleFile("near.exe"), sampleFileAt(tree.files().back())};
+  ASSERT_FALSE(platform::opensByName(paths[1]));
+  for (const std::string& path : paths) addRow(path, "未处理");
+  std::thread worker([&paths] { processAllThreats(paths); });
+  worker.join();
+  EXPECT_EQ(test::resultRows(), (Rows{{paths[0], "病毒文件", "Malware.Orvund.Generic", "100 %", "已隔离"},
+                                      {paths[1], "病毒文件", "Malware.Orvund.Generic", "100 %", "已隔离"}}));
+  EXPECT_FALSE(platform::pathExists(platform::OpenablePath(paths[1]).path()));
+  std::vector<std::string> recorded = paths;
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recordedPaths(), recorded);
 }
 
 // A new scan empties and refills the list while the worker runs: the worker

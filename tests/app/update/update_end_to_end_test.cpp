@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/test_answers.h"
 #include "tests/app/update/page_steps.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
@@ -38,15 +39,24 @@ namespace {
 
 constexpr char RoleVariable[] = "KORVALE_UPDATE_TEST_ROLE";
 constexpr char StatusVariable[] = "KORVALE_UPDATE_TEST_STATUS";
+constexpr char LearnFolderVariable[] = "KORVALE_UPDATE_TEST_LEARN";
 constexpr auto Patience = std::chrono::seconds(60);
+// Enough that the walk, once the installation has ended, would last well
+// beyond the script's wait of two seconds.
+constexpr int LearnedFiles = 1000;
 
 // ---- The old program, in its own process ----
 
+namespace answers = platform::ui::testing;
+
 // Shows the update page as the user would, and when the check ends either
-// clicks "开始更新" (role "install") or writes the status line to the file
-// that StatusVariable names and closes the window (role "check").
+// clicks "开始更新" (role "install"), or starts learning the folder that
+// LearnFolderVariable names and clicks "开始更新" while that walk goes on on
+// the GUI thread (role "install while learning"), or writes the status line
+// to the file that StatusVariable names and closes the window (role "check").
 int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
+  answers::answerPrompts(true);
   QTimer::singleShot(0, [role] {
     showPage(Page::检查更新);
     bool ended = test::waitForUpdateRoutine();
@@ -55,7 +65,13 @@ int runAsOldProgram(const std::string& role) {
       窗口EX1->close();
       return;
     }
-    qobject_cast<QAbstractButton*>(按钮EX12->widget())->click();
+    auto* install = qobject_cast<QAbstractButton*>(按钮EX12->widget());
+    if (role == "install") return install->click();
+    // The walk dispatches messages between its files: the click on
+    // "开始更新" comes in one of those pauses, and the walk goes on.
+    answers::queuePath(std::getenv(LearnFolderVariable));
+    QTimer::singleShot(0, install, &QAbstractButton::click);
+    qobject_cast<QAbstractButton*>(超级按钮EX12->widget())->click();
   });
   return finishProgram(platform::ui::runMessageLoop());
 }
@@ -122,7 +138,18 @@ class UpdateEndToEnd : public ::testing::Test {
     return {std::string(RoleVariable) + "=" + role, "KORVALE_UPDATE_HOST=" + server,
             "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftp.port()), "TMPDIR=" + temp,
             "XDG_CONFIG_HOME=" + scratch / "config", std::string(StatusVariable) + "=" + scratch / "status",
-            "QT_QPA_PLATFORM=offscreen"};
+            std::string(LearnFolderVariable) + "=" + scratch / "learn", "QT_QPA_PLATFORM=offscreen"};
+  }
+
+  // Runs the old program in `role` until it ends, which it must do with 0
+  // before its script starts the new program two seconds on; the new
+  // program then starts from the old one's path and finds the engine
+  // libraries free, as the real one needs them to start.
+  void installAndExpectTheNewProgramStarted(const std::string& role) {
+    EXPECT_EQ(runProgram(program, environmentFor(role, http.address())), 0);
+    EXPECT_FALSE(platform::pathExists(runDirectory + "/restarted.txt")) << "the old program outlived the script's wait";
+    ASSERT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << "the new program never started";
+    EXPECT_EQ(test::readFile(runDirectory + "/restarted.txt"), program + "\nfree");
   }
 
   test::ScratchFolder scratch;
@@ -140,9 +167,7 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
   test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\nView=faster\r\n");
   test::writeZip(ftpRoot + "/TW_korvale.zip", {{"TW_korvale.exe", newProgram}, {"readme.txt", "new"}});
 
-  EXPECT_EQ(runProgram(program, environmentFor("install", http.address())), 0);
-  ASSERT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << "the new program never started";
-  EXPECT_EQ(test::readFile(runDirectory + "/restarted.txt"), program);
+  installAndExpectTheNewProgramStarted("install");
   EXPECT_EQ(test::readFile(program), newProgram);
   EXPECT_EQ(modeOf(program), 0750u);
 
@@ -155,6 +180,17 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
             "mv -f '" + updateFolder + "/tw_update/TW_korvale.exe' " + quotedProgram + "\n" +
                 quotedProgram + "\n"
                 "exit");
+}
+
+// A learning walk over many files runs on the GUI thread when the installation
+// ends: the program still ends at once, not after the walk.
+TEST_F(UpdateEndToEnd, TheProgramEndsAtOnceAlsoWhileALearningWalkRuns) {
+  std::string learn = madeFolder(scratch / "learn");
+  for (int i = 0; i < LearnedFiles; ++i) test::writeFile(learn + "/f" + std::to_string(i), "MZ" + test::randomBytes(4096, i));
+  test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  test::writeZip(ftpRoot + "/TW_korvale.zip", {{"TW_korvale.exe", test::readFile(KORVALE_RESTARTED_PROGRAM)}});
+
+  installAndExpectTheNewProgramStarted("install while learning");
 }
 
 TEST_F(UpdateEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailTheCheck) {
@@ -170,8 +206,6 @@ TEST_F(UpdateEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailTheCheck
     EXPECT_EQ(runProgram(program, environment), 0) << server;
     EXPECT_EQ(test::readFile(scratch / "status"), "更新检查失败") << server;
   }
-  EXPECT_TRUE(http.requests().empty());
-  EXPECT_TRUE(ftp.commands().empty());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The page "检查更新" in the real window, against a real HTTP server for the
 // update page and a real FTP server (pyftpdlib, active mode) on 127.0.0.1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +17,18 @@
 #include "app/core/program_state.h"
 #include "app/shell/show_page.h"
 #include "app/shell/startup.h"
+#include "app/update/program_end.h"
+#include "app/update/update_folder.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/text_encoding.h"
+#include "platform/update_transfer.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/app/update/page_steps.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/zip_writer.h"
 
 namespace korvale {
@@ -65,6 +72,12 @@ class UpdateWindow : public ::testing::Environment {
     setenv("TMPDIR", tempFolder().c_str(), 1);
     setenv("XDG_CONFIG_HOME", inRun("config").c_str(), 1);
     ASSERT_TRUE(startProgram());
+    // No installation here may get as far as its script: ending the process
+    // would end this test program as if it had passed.
+    app::endTheProgram = [](int) {
+      ADD_FAILURE() << "the installation started its script";
+      updateThread = 0;
+    };
     auto* bar = qobject_cast<QProgressBar*>(进度条EX1->widget());
     ASSERT_NE(bar, nullptr);
     QObject::connect(bar, &QProgressBar::valueChanged, [](int value) { progressShown.push_back(value); });
@@ -207,6 +220,37 @@ TEST(UpdateCheck, AnErrorPageOrAPageOfNoAnnouncedLengthIsReadLikeAnyOther) {
   }
 }
 
+// A page is read up to a megabyte, not on to the end of an endless one; a
+// longer page fails the check, even with a good record at its start.
+TEST(UpdateCheck, APageBeyondTheLongestFailsTheCheck) {
+  offerDescription("[Version]\r\nMain=5.6\r\n");
+  const std::string atTheLongest = GoodPage + std::string(platform::LongestPage - GoodPage.size(), ' ');
+  const struct {
+    const char* what;
+    std::function<void()> serve;
+    std::string status;
+    std::vector<int> progress;
+  } cases[] = {
+      {"the longest page", [&] { http->reply(test::HttpServer::okReply(atTheLongest)); }, "当前已是最新", AllSteps},
+      {"a byte more", [&] { http->reply(test::HttpServer::okReply(atTheLongest + " ")); }, "更新检查失败", NoLogin},
+      {"an endless page",
+       [] {
+         http->replyInPieces(
+             [](std::size_t index) -> std::optional<std::string> {
+               return index == 0 ? "HTTP/1.0 200 OK\r\n\r\n" + GoodPage : std::string(16384, ' ');
+             },
+             std::chrono::milliseconds(1));
+       },
+       "更新检查失败", NoLogin},
+  };
+  for (const auto& c : cases) {
+    c.serve();
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(progressShown, c.progress) << c.what;
+  }
+}
+
 // The request the page read makes, and the FTP commands of two checks in a row.
 TEST(UpdateCheck, AsksForThePageOverHttp10AndLogsInAgainInActiveModeAtEveryCheck) {
   http->clearRequests();
@@ -240,8 +284,14 @@ void offerArchive(const std::string& name, const std::vector<ZipEntry>& entries)
   test::writeZip(ftpRoot() + "/" + name, entries);
 }
 
+// A program file that runs on this machine and does nothing: the archives
+// below would install it but for the one fault each case names.
+std::string goodProgram() { return test::readFile("/bin/true"); }
+
 TEST(UpdateInstallation, FailuresShowInTheStatusLineAndTheProgramGoesOn) {
   std::string outside = updateFolder() + "/escaped";
+  // Unpacked as a name of its own, the absolute entry would land in this folder.
+  ZipEntry outsideFolder{outside.substr(1, outside.rfind('/')), "", ZipEntry::Folder};
   const struct {
     const char* what;
     std::string archiveName;  // as the description names it; "" for no Name key
@@ -252,12 +302,15 @@ TEST(UpdateInstallation, FailuresShowInTheStatusLineAndTheProgramGoesOn) {
       {"a bad signature", "",
        [](const std::string& file) { test::writeFile(ftpRoot() + "/" + file, std::string(64, 'x')); }, "更新安装失败"},
       {"a file entry without its folder entry", "tw.zip",
-       [](const std::string& file) { offerArchive(file, {{"bin/TW_korvale.exe", "x"}}); }, "更新安装失败"},
+       [](const std::string& file) { offerArchive(file, {{"TW_korvale.exe", goodProgram()}, {"docs/readme", "x"}}); },
+       "更新安装失败"},
       {"a .. entry", "tw.zip",
-       [](const std::string& file) { offerArchive(file, {{"../escaped", "x"}, {"TW_korvale.exe", "x"}}); },
+       [](const std::string& file) { offerArchive(file, {{"TW_korvale.exe", goodProgram()}, {"../escaped", "x"}}); },
        "更新安装失败"},
       {"an absolute entry", "tw.zip",
-       [&](const std::string& file) { offerArchive(file, {{outside, "x"}, {"TW_korvale.exe", "x"}}); },
+       [&](const std::string& file) {
+         offerArchive(file, {{"TW_korvale.exe", goodProgram()}, outsideFolder, {outside, "x"}});
+       },
        "更新安装失败"},
       {"a program that is not an ELF executable", "tw.zip",
        [](const std::string& file) { offerArchive(file, {{"TW_korvale.exe", "#!/bin/sh\necho new\n"}}); },
@@ -331,21 +384,20 @@ TEST(UpdateInstallation, AConnectionLostSinceTheCheckFailsTheDownloadUntilTheNex
   std::remove((ftpRoot() + "/tw.zip").c_str());
 }
 
-TEST(UpdateFolder, AFolderThatIsALinkOrNotPrivateFailsTheStep) {
+TEST(UpdateFolder, AFolderThatIsALinkOrOpenToOthersFailsTheStep) {
   std::string folder = updateFolder(), elsewhere = tempFolder() + "/elsewhere";
   std::filesystem::create_directories(elsewhere);
   const struct {
     const char* what;
-    std::function<void()> spoil;
+    std::function<bool()> spoil;
   } cases[] = {
-      {"a link to a folder", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0); }},
-      {"someone else's folder", [&] { ASSERT_EQ(mkdir(folder.c_str(), 0700) | chown(folder.c_str(), 65534, 65534), 0); }},
-      {"a folder open to others", [&] { ASSERT_EQ(mkdir(folder.c_str(), 0700) | chmod(folder.c_str(), 0777), 0); }},
+      {"a link to a folder", [&] { return symlink(elsewhere.c_str(), folder.c_str()) == 0; }},
+      {"a folder open to others", [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0777) == 0; }},
   };
   for (const auto& c : cases) {
     // Spoiled before the check: the description is not fetched.
     test::removeTree(folder);
-    c.spoil();
+    ASSERT_TRUE(c.spoil()) << c.what;
     servePage(GoodPage);
     offerDescription(newVersionDescription());
     runCheck();
@@ -357,11 +409,60 @@ TEST(UpdateFolder, AFolderThatIsALinkOrNotPrivateFailsTheStep) {
     test::writeFile(ftpRoot() + "/tw.zip", std::string(64, 'x'));
     checkFindsANewVersion();
     test::removeTree(folder);
-    c.spoil();
+    ASSERT_TRUE(c.spoil()) << c.what;
     runInstallation();
     EXPECT_EQ(标签EX14->caption(), "更新下载失败") << c.what;
     EXPECT_FALSE(platform::pathExists(elsewhere + "/tw_update.zip")) << c.what;
   }
+  test::removeTree(folder);
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && written;
+}
+
+// In a child process of an ordinary user: binds root's home folder over
+// `place` in a user and mount namespace of the process's own, where it shows
+// as a folder of another user (ids of no one in the namespace read as 65534).
+bool showRootsFolderAt(const std::string& place) {
+  std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeText("/proc/self/setgroups", "deny") &&
+         writeText("/proc/self/uid_map", uid + " " + uid + " 1") &&
+         writeText("/proc/self/gid_map", gid + " " + gid + " 1") &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("/root", place.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Whether `folder` is private to someone other than this process's user:
+// then only its owner keeps the step from using it.
+bool privateToAnotherUser(const std::string& folder) {
+  struct stat status {};
+  return lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid != geteuid() &&
+         (status.st_mode & 077) == 0;
+}
+
+// Another user's private folder in the update folder's place. The step runs
+// as the ordinary user in a child process, where a test run by root leaves
+// a folder that root made; a test run by an ordinary user has no second user
+// to make one, so its child shows itself root's home folder there instead.
+TEST(UpdateFolder, AFolderOfAnotherUserFailsTheStep) {
+  const bool root = geteuid() == 0;
+  std::string folder = tempFolder() + "/korvale-update-" + std::to_string(root ? test::OrdinaryUser : geteuid());
+  test::removeTree(folder);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  test::handToOrdinaryUser(tempFolder());  // for root: the user reaches the folder
+  int answer = test::asOrdinaryUser([&] {
+    if (!root && !showRootsFolderAt(folder)) return 2;
+    if (!privateToAnotherUser(folder)) return 3;
+    return app::updateFolder() ? 1 : 0;
+  });
+  EXPECT_EQ(answer, 0) << (answer == 2   ? "cannot show root's folder in the child"
+                           : answer == 3 ? "the folder is not another user's private folder"
+                                         : "the step used another user's folder");
+  ASSERT_EQ(chown(tempFolder().c_str(), geteuid(), getegid()), 0);
   test::removeTree(folder);
 }
 

@@ -1,6 +1,8 @@
 // The 24 store files in "Def": when they are read and written, and their bytes.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/engines/learning/orvund_library.h"
@@ -163,12 +165,13 @@ TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
 
 // What was learned into Orvund1.def is there, but its user may not read the
 // file (mode 000, or 0200: writable only): it loads empty, and no save may
-// replace it with memory.
+// replace it with memory. Nor may a save replace it when it is read-only
+// (0444), though it loads.
 TEST_F(StoreFiles, AStoreFileThatCouldNotBeReadIsNeverReplacedByASave) {
   const std::string learned = filler(28, 125);
   SpreadSample spread = spreadSample({1, 2}, 126);
   const std::string path = spread.sample.writeTo(samples, "f");
-  for (mode_t mode : {0000, 0200}) {
+  for (mode_t mode : {0000, 0200, 0444}) {
     writeStores({{1, learned}}, {});
     for (const std::string& handed : {defFolder(), samples.path(), path}) handToOrdinaryUser(handed);
     for (int slot = 1; slot <= 12; ++slot) {
@@ -185,6 +188,80 @@ TEST_F(StoreFiles, AStoreFileThatCouldNotBeReadIsNeverReplacedByASave) {
     EXPECT_EQ(readFile(blackFile(2)), spread.windows[2]) << std::oct << mode;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(defFolder()), {}), 24);
   }
+}
+
+// A disk that fills up during a save (the file size limit stands in for it):
+// the store file that does not fit keeps its old content whole, the files
+// after it are still written, memory keeps what was learned, and the next save
+// with room writes that file too.
+TEST_F(StoreFiles, AStoreFileThatDoesNotFitKeepsItsOldContentWhole) {
+  constexpr rlim_t SizeLimit = 16 << 10;
+  const std::string old = filler(SizeLimit - 7, 140);
+  writeStores({{1, old}}, {});
+  initialize();
+  SpreadSample first = spreadSample({1, 2}, 141), second = spreadSample({3}, 142);
+  const std::string firstPath = first.sample.writeTo(samples, "first");
+  const std::string secondPath = second.sample.writeTo(samples, "second");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = SizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int fault = 0;
+        if (engine(firstPath, LearnBlack, 0) != 2) fault = 1;
+        else if (readFile(blackFile(1)) != old) fault = 2;
+        else if (readFile(blackFile(2)) != first.windows[2]) fault = 3;
+        else if (defContent().size() != 24) fault = 4;
+        else if (engine(firstPath, Score, 1) != 16) fault = 5;
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (fault == 0 && engine(secondPath, LearnBlack, 0) != 1) fault = 6;
+        std::exit(fault);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile(blackFile(1)), old + first.windows[1]);
+  EXPECT_EQ(readFile(blackFile(3)), second.windows[3]);
+  EXPECT_EQ(defContent().size(), 24u);
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A save leaves a store file alone only when it holds its store byte for byte:
+// a large file changed behind the library's back anywhere is written again.
+TEST_F(StoreFiles, ASaveLeavesAloneOnlyAFileThatHoldsItsStore) {
+  const std::string large = filler(14 * 10000, 150);  // several blocks of any reader
+  writeStores({{1, large}, {2, large}}, {});
+  initialize();
+  SpreadSample spread = spreadSample({3}, 151);
+  const std::string path = spread.sample.writeTo(samples, "f");
+  ASSERT_EQ(engine(path, LearnBlack, 0), 1);
+  EXPECT_EQ(readFile(blackFile(3)), spread.windows[3]);
+
+  // Known already: every file holds its store, and none is touched.
+  std::map<int, ino_t> inodes;
+  for (int slot = 1; slot <= 12; ++slot) inodes[slot] = inodeOf(blackFile(slot));
+  ASSERT_EQ(engine(path, LearnBlack, 0), -1);
+  for (int slot = 1; slot <= 12; ++slot) EXPECT_EQ(inodeOf(blackFile(slot)), inodes[slot]) << slot;
+
+  auto flipped = [&](std::size_t at) {
+    std::string bytes = large;
+    bytes[at] ^= 1;
+    return bytes;
+  };
+  for (const std::string& behind : {flipped(0), flipped(65535), flipped(65536), flipped(large.size() - 1),
+                                    large.substr(0, large.size() - 1), large + "x", std::string()}) {
+    writeFile(blackFile(1), behind);
+    ASSERT_EQ(engine(path, LearnBlack, 0), -1);
+    EXPECT_EQ(readFile(blackFile(1)), large) << "written behind: " << behind.size() << " bytes";
+  }
+  EXPECT_EQ(readFile(blackFile(2)), large);
+  EXPECT_EQ(inodeOf(blackFile(2)), inodes[2]);
 }
 
 TEST_F(StoreFiles, SavingLeavesNoTemporaryFileBehind) {
