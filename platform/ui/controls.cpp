@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/ui/control_state.h"
@@ -65,9 +67,11 @@ struct FeedbackEvent : QEvent {
 };
 
 // A feedback event is made on a worker and read on the GUI thread, handed over
-// through Qt's event queue, whose lock the thread checkers do not see; it is
-// posted and taken under this lock too, so they see the order.
-std::mutex feedbackHandOver;
+// through Qt's event queue, whose lock the thread checkers do not see. Each
+// post also counts here (a release) and each receipt reads the count first (an
+// acquire), so they see the order; unlike a lock, this costs no system call
+// for each scanned file.
+std::atomic<std::uint64_t> feedbackHandOvers{0};
 
 // Receives the feedback events of one label; lives as long as the label's
 // state, so an event posted from a worker always finds it.
@@ -77,14 +81,9 @@ class FeedbackReceiver : public QObject {
 
  protected:
   bool event(QEvent* event) override {
-    bool feedback = false;
-    std::string path;
-    {
-      std::lock_guard lock(feedbackHandOver);
-      feedback = event->type() == feedbackEventType;
-      if (feedback) path = std::move(static_cast<FeedbackEvent*>(event)->path);
-    }
-    if (!feedback) return QObject::event(event);
+    feedbackHandOvers.load(std::memory_order_acquire);
+    if (event->type() != feedbackEventType) return QObject::event(event);
+    std::string path = std::move(static_cast<FeedbackEvent*>(event)->path);
     if (handler) handler(std::move(path));
     return true;
   }
@@ -206,9 +205,9 @@ void Label::onFeedback(std::function<void(std::string)> handler) {
 }
 
 void Label::postFeedback(std::string path) {
-  std::lock_guard lock(feedbackHandOver);
-  QCoreApplication::postEvent(std::static_pointer_cast<LabelState>(state_)->receiver.get(),
-                              new FeedbackEvent(std::move(path)));
+  auto* event = new FeedbackEvent(std::move(path));
+  feedbackHandOvers.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(std::static_pointer_cast<LabelState>(state_)->receiver.get(), event);
 }
 
 Button::Button(Control& parent, int x, int y, int width, int height, const std::string& caption)
