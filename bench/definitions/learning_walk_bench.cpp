@@ -23,7 +23,9 @@
 #include "app/core/wait_pumping.h"
 #include "app/definitions/learning_commands.h"
 #include "app/shell/startup.h"
+#include "bench/support/learning_samples.h"
 #include "common/texts.h"
+#include "engines/learning/slot_table.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/run_directory.h"
@@ -34,29 +36,19 @@ namespace {
 using namespace korvale;
 using Clock = std::chrono::steady_clock;
 
-const std::string Probes[12] = {"C", "S", "M", "\x8B\xEC", "Z", "B", "P", "D", "H", "E", "F", "G"};
-const std::size_t Multipliers[12] = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11};
-constexpr int StoreWindows = 100000;
+using orvund::ProbeTable;
+using orvund::RegionMultiplier;
+constexpr std::size_t StoreWindows = 100000;
 constexpr std::size_t FileLength = 24576;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-bool isProbeByte(unsigned char byte) {
-  return std::any_of(std::begin(Probes), std::end(Probes),
-                     [byte](const std::string& probe) { return static_cast<unsigned char>(probe[0]) == byte; });
-}
-
 // An "MZ" file with one probe in each slot's region: twelve windows of its own.
 std::string learnableFile(std::mt19937& random) {
-  std::string bytes(FileLength, '\0');
-  for (char& c : bytes) {
-    unsigned char byte;
-    do byte = static_cast<unsigned char>(random());
-    while (isProbeByte(byte));
-    c = static_cast<char>(byte);
-  }
+  std::string bytes = bench::probeFreeBytes(FileLength, random);
   bytes.replace(0, 2, "MZ");
-  for (int slot = 0; slot < 12; ++slot) bytes.replace(13 + 2048 * Multipliers[slot] + 5, Probes[slot].size(), Probes[slot]);
+  for (std::size_t slot = 0; slot < 12; ++slot)
+    bytes.replace(13 + 2048 * RegionMultiplier[slot] + 5, ProbeTable[slot].size(), ProbeTable[slot]);
   return bytes;
 }
 
@@ -74,12 +66,8 @@ void setStores(bool full) {
   if (full) {
     std::mt19937 random(2);
     for (const char* stem : {"/Orvund", "/WhiteLrn"}) {
-      for (int slot = 0; slot < 12; ++slot) {
-        std::string store(StoreWindows * 14, '\0');
-        for (std::size_t at = 0; at < store.size(); ++at)
-          store[at] = at % 14 == 13 ? Probes[slot][0] : static_cast<char>(random());
-        platform::replaceFile(def + stem + std::to_string(slot + 1) + ".def", store);
-      }
+      for (std::size_t slot = 0; slot < 12; ++slot)
+        platform::replaceFile(def + stem + std::to_string(slot + 1) + ".def", bench::randomStore(slot, StoreWindows, random));
     }
   }
   call学习初始化();

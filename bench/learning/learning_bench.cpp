@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/learning_samples.h"
+#include "engines/learning/slot_table.h"
 #include "platform/dynamic_library.h"
 #include "platform/run_directory.h"
 
@@ -28,27 +30,9 @@ using CountExport = std::int32_t();
 using InitExport = void();
 using EngineExport = std::int32_t(const char*, std::int32_t, std::int32_t);
 
-const std::string Probes[12] = {"C", "S", "M", "\x8B\xEC", "Z", "B", "P", "D", "H", "E", "F", "G"};
-const std::int64_t Multipliers[12] = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11};
-constexpr int StoreWindows = 100000;
-
-bool isProbeByte(unsigned char byte) {
-  for (const std::string& probe : Probes) {
-    if (static_cast<unsigned char>(probe[0]) == byte) return true;
-  }
-  return false;
-}
-
-std::string probeFree(std::size_t count, std::mt19937& random) {
-  std::string bytes(count, '\0');
-  for (char& c : bytes) {
-    unsigned char byte;
-    do byte = static_cast<unsigned char>(random());
-    while (isProbeByte(byte));
-    c = static_cast<char>(byte);
-  }
-  return bytes;
-}
+using korvale::orvund::ProbeTable;
+using korvale::orvund::RegionMultiplier;
+constexpr std::size_t StoreWindows = 100000;
 
 void writeFile(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -61,13 +45,13 @@ struct Sample {
 
 Sample makeSample(const std::string& path, std::size_t length, std::uint32_t seed) {
   std::mt19937 random(seed);
-  std::string bytes = probeFree(length, random);
+  std::string bytes = korvale::bench::probeFreeBytes(length, random);
   bytes.replace(0, 2, "MZ");
   const std::int64_t segment = static_cast<std::int64_t>(length) / 12;
   Sample sample{path, {}};
   for (int slot = 0; slot < 11; ++slot) {
-    const std::size_t at = static_cast<std::size_t>(13 + Multipliers[slot] * segment + 2048);
-    bytes.replace(at, Probes[slot].size(), Probes[slot]);
+    const std::size_t at = static_cast<std::size_t>(13 + RegionMultiplier[slot] * segment + 2048);
+    bytes.replace(at, ProbeTable[slot].size(), ProbeTable[slot]);
     sample.windows.push_back(bytes.substr(at - 13, 14));
   }
   writeFile(path, bytes);
@@ -79,19 +63,9 @@ Sample makeSample(const std::string& path, std::size_t length, std::uint32_t see
 void writeFullStores(const std::string& def, const Sample& sample) {
   std::mt19937 random(99);
   for (int kind = 0; kind < 2; ++kind) {
-    for (int slot = 0; slot < 12; ++slot) {
-      std::string store;
-      store.reserve(StoreWindows * 14);
-      for (int i = 0; i < StoreWindows; ++i) {
-        if (kind == 0 && slot < 10 && i == StoreWindows / 2) {
-          store += sample.windows[slot];
-          continue;
-        }
-        std::string window(14, '\0');
-        for (char& c : window) c = static_cast<char>(random());
-        window[13] = Probes[slot][0];
-        store += window;
-      }
+    for (std::size_t slot = 0; slot < 12; ++slot) {
+      std::string store = korvale::bench::randomStore(slot, StoreWindows, random);
+      if (kind == 0 && slot < 10) store.replace(StoreWindows / 2 * 14, 14, sample.windows[slot]);
       writeFile(def + (kind == 0 ? "/Orvund" : "/WhiteLrn") + std::to_string(slot + 1) + ".def", store);
     }
   }
@@ -149,7 +123,7 @@ int main(int argc, char** argv) {
         writeFullStores(def, sample);
         const Clock::time_point start = Clock::now();
         init();
-        std::printf("(学习初始化 of 24 × %d windows: %.0f ms, FeatureCount %d)\n", StoreWindows,
+        std::printf("(学习初始化 of 24 × %zu windows: %.0f ms, FeatureCount %d)\n", StoreWindows,
                     korvale::bench::secondsSince(start) * 1000, count());
       } else {
         init();

@@ -26,6 +26,7 @@
 #include "app/scan/scan_job.h"
 #include "app/shell/startup.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/learning_samples.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/run_directory.h"
@@ -36,8 +37,7 @@ namespace {
 using namespace korvale;
 using bench::Clock;
 
-constexpr int StoreWindows = 100000;
-const char ProbeEnds[12] = {'C', 'S', 'M', '\x8B', 'Z', 'B', 'P', 'D', 'H', 'E', 'F', 'G'};
+constexpr std::size_t StoreWindows = 100000;
 
 struct Target {
   std::string title;
@@ -75,13 +75,8 @@ void makeTree(const std::string& root, int count, std::size_t size, int mzEvery)
 void writeFullStores(const std::string& def) {
   std::mt19937 random(99);
   for (const char* kind : {"/Orvund", "/WhiteLrn"}) {
-    for (int slot = 0; slot < 12; ++slot) {
-      std::string store(static_cast<std::size_t>(StoreWindows) * 14, '\0');
-      for (std::size_t at = 0; at < store.size(); ++at) {
-        store[at] = at % 14 == 13 ? ProbeEnds[slot] : static_cast<char>(random());
-      }
-      writeBytes(def + kind + std::to_string(slot + 1) + ".def", store);
-    }
+    for (std::size_t slot = 0; slot < 12; ++slot)
+      writeBytes(def + kind + std::to_string(slot + 1) + ".def", bench::randomStore(slot, StoreWindows, random));
   }
 }
 
