@@ -14,9 +14,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <atomic>
-#include <cstdint>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/control_state.h"
 
@@ -61,32 +61,65 @@ struct GroupBoxState : ControlState {
 
 const QEvent::Type feedbackEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-struct FeedbackEvent : QEvent {
-  explicit FeedbackEvent(std::string carried) : QEvent(feedbackEventType), path(std::move(carried)) {}
-  std::string path;
-};
+class FeedbackReceiver;
+std::vector<FeedbackReceiver*> feedbackReceivers;  // GUI thread only
 
-// A feedback event is made on a worker and read on the GUI thread, handed over
-// through Qt's event queue, whose lock the thread checkers do not see. Each
-// post also counts here (a release) and each receipt reads the count first (an
-// acquire), so they see the order; unlike a lock, this costs no system call
-// for each scanned file.
-std::atomic<std::uint64_t> feedbackHandOvers{0};
-
-// Receives the feedback events of one label; lives as long as the label's
-// state, so an event posted from a worker always finds it.
+// Files handed to a label's feedback handler wait in the label's own queue.
+// One posted event wakes the GUI thread for all that arrive before it is taken,
+// so a scan does not pay a wake-up of the GUI thread for every file; each
+// message dispatch on the GUI thread hands on what waits too, in order.
 class FeedbackReceiver : public QObject {
  public:
+  FeedbackReceiver() { feedbackReceivers.push_back(this); }
+  ~FeedbackReceiver() override { std::erase(feedbackReceivers, this); }
+
   std::function<void(std::string)> handler;  // GUI thread only
+
+  // Any thread. The wake event is posted under the lock that its receipt takes
+  // too, so what the post allocates, and the GUI thread frees, is ordered by a
+  // lock that the thread checkers see (Qt's own queue lock they do not).
+  void post(std::string path) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(path));
+    if (wakePosted_) return;
+    wakePosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(feedbackEventType));
+  }
+
+  // GUI thread. A handler that dispatches messages receives the next files
+  // nested, as it would receive posted events.
+  void deliverWaiting() {
+    for (;;) {
+      std::string path;
+      {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) return;
+        path = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      if (handler) handler(std::move(path));
+    }
+  }
 
  protected:
   bool event(QEvent* event) override {
-    feedbackHandOvers.load(std::memory_order_acquire);
-    if (event->type() != feedbackEventType) return QObject::event(event);
-    std::string path = std::move(static_cast<FeedbackEvent*>(event)->path);
-    if (handler) handler(std::move(path));
+    bool wake;
+    {
+      // Taken before the event is looked at, since a worker made it under
+      // this lock. Files that come while a handler waits wake it again.
+      std::lock_guard lock(mutex_);
+      wake = event->type() == feedbackEventType;
+      if (wake) wakePosted_ = false;
+    }
+    if (!wake) return QObject::event(event);
+    deliverWaiting();
     return true;
   }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> waiting_;  // under mutex_
+  bool wakePosted_ = false;          // under mutex_
 };
 
 struct LabelState : ControlState {
@@ -157,6 +190,11 @@ void paintShield(QPainter& painter, int width, int height) {
     painter.drawPolyline(QPolygonF({QPointF(w * 0.3, h * 0.5), QPointF(w * 0.45, h * 0.65), QPointF(w * 0.7, h * 0.35)}));
 }
 
+void deliverWaitingFeedback() {
+  // By index: a handler may add a receiver (a dialog's label) meanwhile.
+  for (std::size_t i = 0; i < feedbackReceivers.size(); ++i) feedbackReceivers[i]->deliverWaiting();
+}
+
 }  // namespace detail
 
 namespace {
@@ -205,9 +243,7 @@ void Label::onFeedback(std::function<void(std::string)> handler) {
 }
 
 void Label::postFeedback(std::string path) {
-  auto* event = new FeedbackEvent(std::move(path));
-  feedbackHandOvers.fetch_add(1, std::memory_order_release);
-  QCoreApplication::postEvent(std::static_pointer_cast<LabelState>(state_)->receiver.get(), event);
+  std::static_pointer_cast<LabelState>(state_)->receiver->post(std::move(path));
 }
 
 Button::Button(Control& parent, int x, int y, int width, int height, const std::string& caption)

@@ -150,6 +150,7 @@ void dispatchPendingMessages() {
   // posted; among them the repaint requests, which come last.
   QCoreApplication::sendPostedEvents();
   drainPending();
+  detail::deliverWaitingFeedback();
 }
 
 void pumpFor(std::chrono::microseconds duration) {
@@ -161,6 +162,9 @@ void pumpFor(std::chrono::microseconds duration) {
   // Rounded up to whole milliseconds: a wait is never shorter than asked. A
   // timer takes at most a day, so a longer wait is made of several.
   auto left = std::chrono::ceil<std::chrono::milliseconds>(duration);
+  // Files that wait for a handler suspended further out are handled in the
+  // wait, as posted events are; those that come later wake the loop.
+  detail::deliverWaitingFeedback();
   do {
     auto step = std::min<std::chrono::milliseconds>(left, std::chrono::hours(24));
     QEventLoop loop;

@@ -21,4 +21,7 @@ void markEndOfRun();
 // every queued change now, elsewhere makes sure the GUI thread will.
 void flushOrSchedule();
 
+// GUI thread: hands every file waiting for a label's feedback handler to it.
+void deliverWaitingFeedback();
+
 }  // namespace korvale::platform::ui::detail

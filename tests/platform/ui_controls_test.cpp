@@ -263,6 +263,29 @@ TEST_F(Fixture, FeedbackEventsFromAWorkerArriveInOrderWhileTheGuiThreadWaits) {
   EXPECT_EQ(paths.back(), "/f29");
 }
 
+// A handler that waits receives the next files inside its wait, those queued
+// before it began as well as those posted while it waits.
+TEST_F(Fixture, FeedbackHandlerThatWaitsReceivesTheNextFilesInsideItsWait) {
+  Label hidden(window, 0, 0, 10, 10, "");
+  std::vector<std::string> order;
+  int depth = 0;
+  hidden.onFeedback([&](std::string path) {
+    order.push_back(path + "@" + std::to_string(depth));
+    if (path != "/f0") return;
+    ++depth;
+    pumpFor(10ms);
+    order.push_back("waited");
+    std::thread([&] { hidden.postFeedback("/late"); }).join();
+    pumpUntil([&] { return order.back().starts_with("/late"); });
+    --depth;
+  });
+  std::thread([&] {
+    for (const char* path : {"/f0", "/f1", "/f2"}) hidden.postFeedback(path);
+  }).join();
+  pumpUntil([&] { return order.size() == 5; });
+  EXPECT_EQ(order, (std::vector<std::string>{"/f0@0", "/f1@1", "/f2@1", "waited", "/late@1"}));
+}
+
 TEST_F(Fixture, MessageBoxAnswersOneMinusOneOrZero) {
   testing::answerPrompts(false);
   const struct {
