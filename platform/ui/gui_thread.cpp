@@ -29,6 +29,7 @@ std::atomic<QObject*> dispatcher{nullptr};
 std::deque<std::function<void()>> pendingChanges;  // under stateMutex
 bool drainScheduled = false;                         // under stateMutex
 bool draining = false;                               // GUI thread only
+std::chrono::steady_clock::time_point lastSystemLook;  // GUI thread only
 std::atomic<int> loopExitCode{0};
 std::atomic<bool> endOfRun{false};
 
@@ -144,7 +145,14 @@ void runModalOnGuiThread(std::function<void()> work) {
 
 void dispatchPendingMessages() {
   if (!isGuiThread()) return;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Asking the system for new input costs a system call, and a scan asks once
+  // per file: at most once a millisecond is as prompt for a person and spares
+  // most of them. What has already reached the program is handed on each time.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastSystemLook >= std::chrono::milliseconds(1)) {
+    lastSystemLook = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   // Inside the handling of a posted event, Qt's default (GLib) event loop
   // leaves the events posted before that one waiting until something new is
   // posted; among them the repaint requests, which come last.

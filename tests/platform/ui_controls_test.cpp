@@ -286,6 +286,29 @@ TEST_F(Fixture, FeedbackHandlerThatWaitsReceivesTheNextFilesInsideItsWait) {
   EXPECT_EQ(order, (std::vector<std::string>{"/f0@0", "/f1@1", "/f2@1", "waited", "/late@1"}));
 }
 
+// However soon one dispatch follows another, it hands on what has reached the
+// program meanwhile: a posted call, a widget change and a waiting file.
+TEST_F(Fixture, EveryDispatchHandsOnWhatWasPostedBeforeIt) {
+  Label hidden(window, 0, 0, 10, 10, "");
+  Label shown(window, 0, 20, 100, 16, "old");
+  std::vector<std::string> seen;
+  hidden.onFeedback([&](std::string path) { seen.push_back(path); });
+  dispatchPendingMessages();
+  for (int round = 0; round < 3; ++round) {
+    std::string name = std::to_string(round);
+    std::thread([&] {
+      QMetaObject::invokeMethod(qApp, [&seen, name] { seen.push_back("call" + name); }, Qt::QueuedConnection);
+      shown.setCaption("new" + name);
+      hidden.postFeedback("/f" + name);
+    }).join();
+    dispatchPendingMessages();
+    EXPECT_EQ(static_cast<QLabel*>(shown.widget())->text().toStdString(), "new" + name);
+    ASSERT_EQ(seen.size(), 2u * (round + 1));
+    EXPECT_EQ(seen[2 * round], "call" + name);
+    EXPECT_EQ(seen[2 * round + 1], "/f" + name);
+  }
+}
+
 TEST_F(Fixture, MessageBoxAnswersOneMinusOneOrZero) {
   testing::answerPrompts(false);
   const struct {
