@@ -14,6 +14,12 @@ namespace {
 struct Worker {
   std::thread thread;
   std::atomic<bool> ended{false};
+  // A thread is still unjoined here only when the process ends without the
+  // program's own end: the toolkit calls exit() when the display goes away.
+  // Destroying it joinable would abort the process instead.
+  ~Worker() {
+    if (thread.joinable()) thread.detach();
+  }
 };
 
 std::mutex workersMutex;

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace korvale {
 namespace {
@@ -36,6 +40,32 @@ TEST(WorkerThreads, AnExceptionLeavingARoutineEndsOnlyItsThread) {
   startWorkerThread([&] { ran = true; });
   stopWorkerThreads();
   EXPECT_TRUE(ran);
+}
+
+int threadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The display going away makes the toolkit call exit() in the middle of a run,
+// with threads that have ended but are not joined yet and threads that still
+// run: the process ends with that status, it is not aborted.
+TEST(WorkerThreads, ExitDuringARunEndsWithItsStatus) {
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> release{false};
+        startWorkerThread([] {
+          while (!release.load()) std::this_thread::yield();
+        });
+        // A later start joins the threads that have ended, so this one stays unjoined.
+        const int before = threadCount();
+        startWorkerThread([] {});
+        for (int i = 0; i < 10000 && threadCount() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (threadCount() != before) std::exit(10);  // the thread never ended
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
