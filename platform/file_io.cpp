@@ -40,6 +40,8 @@ int openRegular(const std::string& path, std::int64_t& size) {
 // Files that take several reads gain from a wider read-ahead; a small file is
 // read whole by the first read, and the advice would only cost a system call.
 constexpr std::int64_t kAdviseFrom = std::int64_t{1} << 20;
+// The reads of a whole file whose pieces are watched as they land.
+constexpr std::size_t kWatchedPiece = std::size_t{8} << 20;
 
 bool writeAll(int fd, std::string_view data) {
   const char* p = data.data();
@@ -204,7 +206,10 @@ bool putInPlace(const std::string& path, std::string_view data) {
 // a short read need not be the end. `reserve(capacity, keep)` makes room for
 // `capacity` bytes, keeping the first `keep`, and answers where they start
 // (null when there is no memory). Answers how many bytes were read.
-std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(std::size_t, std::size_t)>& reserve) {
+// With `landed`, reads at most `piece` bytes at a time and tells it after each
+// read how many bytes are in place.
+std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(std::size_t, std::size_t)>& reserve,
+                                     std::size_t piece = 0, const std::function<void(std::size_t)>& landed = {}) {
   // One byte more than the size the file reports, so that a file of just that
   // size needs no larger buffer to be seen to end.
   std::int64_t hint = file.size();
@@ -213,9 +218,11 @@ std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(
   std::size_t filled = 0;
   char* data = reserve(capacity, 0);
   while (data) {
-    std::size_t got = file.read(data + filled, capacity - filled);
+    std::size_t room = capacity - filled;
+    std::size_t got = file.read(data + filled, landed ? std::min(room, piece) : room);
     if (got == 0) break;
     filled += got;
+    if (landed) landed(filled);
     if (filled == capacity) data = reserve(capacity *= 2, filled);
   }
   if (!data || file.failed()) return std::nullopt;
@@ -279,14 +286,15 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 void FileContent::Free::operator()(char* p) const { std::free(p); }
 
-std::optional<FileContent> loadWholeFile(const std::string& path) {
+std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher) {
   InputFile file(path);
   if (!file.isOpen()) return std::nullopt;
   constexpr std::size_t hugePage = 2 << 20;
   std::unique_ptr<char, FreeBlock> block;
   std::size_t blockSize = 0;
-  std::optional<std::size_t> size = readToEnd(file, [&](std::size_t capacity, std::size_t keep) -> char* {
+  auto reserve = [&](std::size_t capacity, std::size_t keep) -> char* {
     if (capacity <= blockSize) return block.get();
+    if (watcher && block) watcher(block.get(), keep, true);
     std::size_t rounded = (capacity + hugePage - 1) / hugePage * hugePage;
     std::unique_ptr<char, FreeBlock> larger(static_cast<char*>(std::aligned_alloc(hugePage, rounded)));
     if (!larger) return nullptr;
@@ -295,8 +303,14 @@ std::optional<FileContent> loadWholeFile(const std::string& path) {
     block = std::move(larger);
     blockSize = rounded;
     return block.get();
-  });
-  if (!size) return std::nullopt;
+  };
+  std::optional<std::size_t> size =
+      watcher ? readToEnd(file, reserve, kWatchedPiece, [&](std::size_t filled) { watcher(block.get(), filled, false); })
+              : readToEnd(file, reserve);
+  if (!size) {
+    if (watcher && block) watcher(block.get(), 0, true);
+    return std::nullopt;
+  }
   return FileContent(block.release(), *size);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,9 +68,18 @@ class FileContent {
   std::size_t size_ = 0;
 };
 
+// Told, on the reading thread, of what has landed in the block: after each
+// read how many bytes from its start are in place, and with `leaving` that the
+// block is about to be let go (replaced by a larger one when the file is longer
+// than it said, or freed when the read fails); the watcher must be done with
+// it when it returns. A block that is handed over whole is never left.
+using PieceWatcher = std::function<void(const char* block, std::size_t filled, bool leaving)>;
+
 // The whole content of a regular file, read to its end as readWholeFile does,
 // for files too large for its string; nothing when it cannot be read whole.
-std::optional<FileContent> loadWholeFile(const std::string& path);
+// With a watcher, the file is read in pieces of 8 MiB, so that work on the
+// first bytes can go on while the rest is read.
+std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher = {});
 
 // Writes `data` beside the file, flushes it to disk and then puts it in place
 // in one step, so the file holds either its old or its new content after a

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/texts.h"
+#include "engines/hash/following_md5.h"
 #include "engines/hash/md5.h"
 #include "engines/hash/md5_hasher.h"
 #include "platform/file_io.h"
@@ -28,9 +29,11 @@ TextResult hashFileStreamed(const std::string& path) {
 }
 
 TextResult hashFileWhole(const std::string& path) {
-  std::optional<platform::FileContent> data = platform::loadWholeFile(path);
+  FollowingMd5 md5;
+  std::optional<platform::FileContent> data =
+      platform::loadWholeFile(path, [&](const char* block, std::size_t filled, bool leaving) { md5.landed(block, filled, leaving); });
   if (!data) return TextResult::constant(EmptyDataMd5);
-  return TextResult::made(md5Text(data->data(), data->size()));
+  return TextResult::made(md5.finish(data->data(), data->size()));
 }
 
 TextResult hashFileAuto(const std::string& path) {

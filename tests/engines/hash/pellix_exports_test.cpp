@@ -52,7 +52,10 @@ class PellixExports : public ::testing::Test {
 };
 
 TEST_F(PellixExports, AllThreeAgreeWithOpenSslAcrossBlockAndReadBoundaries) {
-  const std::size_t sizes[] = {0, 1, 55, 56, 63, 64, 65, 1048575, 1048576, 1048577, 3 * 1048576 + 17};
+  const std::size_t sizes[] = {0,       1,       55,      56,          63,          64,         65,
+                               1048575, 1048576, 1048577, 3 * 1048576 + 17,
+                               // around the 8 MiB pieces in which a large file is read and hashed at once
+                               8 * 1048576 - 1, 8 * 1048576, 8 * 1048576 + 1, 8 * 1048576 + 1048576 + 1, 20 * 1048576 + 5};
   for (std::size_t size : sizes) {
     std::string data = test::randomBytes(size, static_cast<std::uint32_t>(size));
     std::string name = "f";
