@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/run_directory.h"
+#include "tests/support/child_process.h"
 
 namespace korvale::test {
 
@@ -26,23 +26,17 @@ int asOrdinaryUser(const std::function<int()>& body) {
     ADD_FAILURE() << "cannot start a child process";
     return -1;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the ordinary user's step did not end within a minute";
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!WIFEXITED(status)) {
-    ADD_FAILURE() << "the ordinary user's step ended by signal " << WTERMSIG(status);
+  std::optional<int> status = waitForChild(pid, std::chrono::minutes(1));
+  if (!status) {
+    ADD_FAILURE() << "the ordinary user's step did not end within a minute";
     return -1;
   }
-  if (WEXITSTATUS(status) == 125) ADD_FAILURE() << "cannot take an ordinary user's rights";
-  return WEXITSTATUS(status);
+  if (*status >= 1000) {
+    ADD_FAILURE() << "the ordinary user's step ended by signal " << *status - 1000;
+    return -1;
+  }
+  if (*status == 125) ADD_FAILURE() << "cannot take an ordinary user's rights";
+  return *status;
 }
 
 void handToOrdinaryUser(const std::string& path) {

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/wait_until.h"
+
 namespace korvale {
 namespace {
 
@@ -61,8 +63,8 @@ TEST(WorkerThreads, ExitDuringARunEndsWithItsStatus) {
         // A later start joins the threads that have ended, so this one stays unjoined.
         const int before = threadCount();
         startWorkerThread([] {});
-        for (int i = 0; i < 10000 && threadCount() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (threadCount() != before) std::exit(10);  // the thread never ended
+        if (!test::waitUntil([&] { return threadCount() == before; }, std::chrono::seconds(10)))
+          std::exit(10);  // the thread never ended
         std::exit(3);
       },
       ::testing::ExitedWithCode(3), "");

@@ -2,7 +2,6 @@
 // for a cloud service on 127.0.0.1 that is slow or never answers. Each case
 // runs the program in a child forked while this process has no other thread;
 // the service runs here.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +20,10 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/engines/cloud/cloud_service.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/wait_until.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\n";
@@ -78,19 +79,8 @@ Program startProgramProcess(const std::string& folder) {
   return {pid, port[1], close[1]};
 }
 
-// The child's exit status, or nothing when it has not ended within `limit`.
-std::optional<int> waitForExit(pid_t pid, Clock::duration limit) {
-  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(1ms)) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
-  return std::nullopt;
-}
-
 bool waitForRequests(const test::HttpServer& service, std::size_t count, Clock::duration limit) {
-  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(5ms))
-    if (service.requests().size() >= count) return true;
-  return false;
+  return test::waitUntil([&] { return service.requests().size() >= count; }, limit);
 }
 
 TEST(CloseDuringCloudScan, TheProgramEndsWithinASecondWithStatusZeroAndLooksNothingUpAfterTheClose) {
@@ -123,12 +113,8 @@ TEST(CloseDuringCloudScan, TheProgramEndsWithinASecondWithStatusZeroAndLooksNoth
     std::size_t lookupsAtClose = service.requests().size();
     Clock::time_point closed = Clock::now();
     ASSERT_EQ(write(program.close, "c", 1), 1);
-    std::optional<int> status = waitForExit(program.pid, 60s);
+    std::optional<int> status = test::waitForChild(program.pid, 60s);
     Clock::duration took = Clock::now() - closed;
-    if (!status) {
-      kill(program.pid, SIGKILL);
-      waitpid(program.pid, nullptr, 0);
-    }
     ::close(program.port);
     ::close(program.close);
     EXPECT_TRUE(lookingUp) << c.name << ": the scan never reached the service";

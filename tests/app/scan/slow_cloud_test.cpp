@@ -20,6 +20,7 @@
 #include "tests/engines/cloud/cloud_service.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/wait_until.h"
 
 namespace korvale::app {
 namespace {
@@ -115,17 +116,13 @@ TEST_F(SlowCloud, AClickIsHandledWithinAFifthOfASecondWhileTheServiceIsSilent) {
   std::atomic<bool> asked{false}, handled{false};
   Clock::duration took{};
   std::thread user([&] {
-    for (auto until = Clock::now() + 30s; service().requests().empty() && Clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
-    asked = !service().requests().empty();
+    asked = test::waitUntil([] { return !service().requests().empty(); }, 30s);
     if (!asked) return;
     Clock::time_point clicked = Clock::now();
     QMetaObject::invokeMethod(about, [about] { about->click(); }, Qt::QueuedConnection);
     // The page starts to slide in at once: it is placed at the top first.
-    for (auto until = clicked + 30s; pageBox(Page::关于软件)->top() != 160 && Clock::now() < until;)
-      std::this_thread::sleep_for(1ms);
+    handled = test::waitUntil([] { return pageBox(Page::关于软件)->top() == 160; }, 30s);
     took = Clock::now() - clicked;
-    handled = pageBox(Page::关于软件)->top() == 160;
     service().closeWithoutAnswer();  // the lookup ends, and so does the scan
   });
   bool ended = test::waitForJobEnd(120s);

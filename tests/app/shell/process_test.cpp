@@ -34,6 +34,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/support/files.h"
+#include "tests/support/wait_until.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\n";
@@ -251,10 +252,7 @@ TEST(ProgramExit, AWorkerStartedByASlideThatOutlastsTheCloseEndsBeforeTheWindowG
     static std::atomic<bool> ended{false};
     onWorkerStopRequest([] { ++stopRequests; });
     quarantineListRefresher = [] {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (stopRequests < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ended = stopRequests >= 2;
+      ended = test::waitUntil([] { return stopRequests >= 2; }, std::chrono::seconds(30));
     };
     bool closedInSlide = false;
     {

@@ -15,6 +15,7 @@
 #include "tests/app/shell/shell_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/wait_until.h"
 
 namespace korvale {
 namespace {
@@ -138,9 +139,7 @@ TEST_F(ShowPage, StartsTheUpdateCheckerOnlyWhileNoneRuns) {
   auto checker = std::make_shared<Checker>();
   updateChecker = [checker] {
     ++checker->started;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!checker->release && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::waitUntil([&] { return checker->release.load(); }, std::chrono::seconds(30));
     updateThread = 0;
   };
   showPage(Page::检查更新);

@@ -4,10 +4,8 @@
 // program plays the old program itself, run from that directory as a
 // process of its own.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -26,10 +24,12 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/update/page_steps.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
 #include "tests/support/qt_sanitizer_options.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/zip_writer.h"
 
 extern char** environ;
@@ -94,26 +94,11 @@ int runProgram(const std::string& program, const std::vector<std::string>& extra
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + 2 * Patience;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return test::waitForChild(pid, 2 * Patience).value_or(-2);
 }
 
 bool waitForFile(const std::string& path) {
-  auto deadline = std::chrono::steady_clock::now() + Patience;
-  while (!platform::pathExists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return test::waitUntil([&] { return platform::pathExists(path); }, Patience);
 }
 
 mode_t modeOf(const std::string& path) {
