@@ -70,10 +70,15 @@ std::vector<FeedbackReceiver*> feedbackReceivers;  // GUI thread only
 // message dispatch on the GUI thread hands on what waits too, in order.
 class FeedbackReceiver : public QObject {
  public:
-  FeedbackReceiver() { feedbackReceivers.push_back(this); }
   ~FeedbackReceiver() override { std::erase(feedbackReceivers, this); }
 
-  std::function<void(std::string)> handler;  // GUI thread only
+  // GUI thread. Only a label with a handler is visited by every dispatch: the
+  // window has many labels and one that receives files.
+  void setHandler(std::function<void(std::string)> handler) {
+    if (!handler_) feedbackReceivers.push_back(this);
+    handler_ = std::move(handler);
+    if (!handler_) std::erase(feedbackReceivers, this);
+  }
 
   // Any thread. The wake event is posted under the lock that its receipt takes
   // too, so what the post allocates, and the GUI thread frees, is ordered by a
@@ -97,7 +102,7 @@ class FeedbackReceiver : public QObject {
         path = std::move(waiting_.front());
         waiting_.pop_front();
       }
-      if (handler) handler(std::move(path));
+      if (handler_) handler_(std::move(path));
     }
   }
 
@@ -117,6 +122,7 @@ class FeedbackReceiver : public QObject {
   }
 
  private:
+  std::function<void(std::string)> handler_;  // GUI thread only
   std::mutex mutex_;
   std::deque<std::string> waiting_;  // under mutex_
   bool wakePosted_ = false;          // under mutex_
@@ -239,7 +245,7 @@ Label::Label(Control& parent, int x, int y, int width, int height, const std::st
     : Control(withWidget(placed<LabelState>(x, y, width, height, caption), new QLabel(parent.widget()))) {}
 
 void Label::onFeedback(std::function<void(std::string)> handler) {
-  std::static_pointer_cast<LabelState>(state_)->receiver->handler = std::move(handler);
+  std::static_pointer_cast<LabelState>(state_)->receiver->setHandler(std::move(handler));
 }
 
 void Label::postFeedback(std::string path) {
