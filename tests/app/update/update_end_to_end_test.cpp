@@ -130,7 +130,7 @@ class UpdateEndToEnd : public ::testing::Test {
     // The temporary folder lies on another file system than the program, as
     // a /tmp on tmpfs does: the new program cannot simply be renamed in.
     std::filesystem::create_directories(temp);
-    mountTmpfs(temp, std::uintmax_t{1} << 30);
+    ASSERT_NO_FATAL_FAILURE(mountTmpfs(temp, std::uintmax_t{256} << 20));
     placeOldProgram();
     http.reply(test::HttpServer::okReply("Service:upd:127.0.0.1:secret:end"));
   }
@@ -161,10 +161,6 @@ class UpdateEndToEnd : public ::testing::Test {
             "QT_QPA_PLATFORM=offscreen"};
   }
 
-  // Runs the old program in `role` until it ends, which it must do with 0
-  // before its script starts the new program two seconds on; the new
-  // program then starts from the old one's path and finds the engine
-  // libraries free, as the real one needs them to start.
   // Copies of a new program that the script left beside the program file.
   int temporaryCopiesLeft() {
     int left = 0;
@@ -173,6 +169,10 @@ class UpdateEndToEnd : public ::testing::Test {
     return left;
   }
 
+  // Runs the old program in `role` until it ends, which it must do with 0
+  // before its script starts the new program two seconds on; the new
+  // program then starts from the old one's path and finds the engine
+  // libraries and the run directory free, as the real one needs them to start.
   void installAndExpectTheNewProgramStarted(const std::string& role) {
     EXPECT_EQ(runProgram(program, environmentFor(role, http.address())), 0);
     EXPECT_FALSE(platform::pathExists(runDirectory + "/restarted.txt")) << "the old program outlived the script's wait";
@@ -218,9 +218,11 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
 // The new program is larger than the program's whole file system: it cannot
 // be copied in. The old program stays whole, as it was, and starts again.
 TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn) {
+  // The run directory on a small file system of its own, where the program
+  // and its libraries fit.
   std::uintmax_t oldSize = std::filesystem::file_size(program);
-  mountTmpfs(runDirectory, 2 * oldSize);  // the program and its libraries fit
-  placeOldProgram();
+  ASSERT_NO_FATAL_FAILURE(mountTmpfs(runDirectory, 2 * oldSize));
+  ASSERT_NO_FATAL_FAILURE(placeOldProgram());
   std::string newProgram = test::readFile(KORVALE_RESTARTED_PROGRAM);
   newProgram.resize(2 * oldSize + (std::size_t{1} << 20));
   test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
