@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/late_bound_imports.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/known_folders.h"
@@ -54,11 +55,17 @@ void importLegacyData() {
   std::string run = platform::programFolder();
   bool definitions = importFiles(legacy + "/VirusSS", run + "/Def", answer, true);
   bool quarantine = importFiles(legacy + "/KtwBin", run + "/QZVirBin", answer, false);
+  // The learning engine loaded "Def" before the import: its next save would
+  // write its stores from memory over the imported ones.
+  call学习初始化();
   // A file that did not come over exists only in the old folder: the folder
   // stays, so nothing is lost, and the next start offers the import again.
+  if (!definitions || !quarantine) {
+    platform::ui::messageBox("导入旧版本 korvale 杀毒数据失败, 部分文件未能导入", platform::ui::ErrorStyle, "兼容向导");
+    return;
+  }
   if (platform::ui::messageBox("导入旧版本 korvale 杀毒数据成功, 是否删除旧版本数据?", platform::ui::QuestionStyle,
-                               "兼容向导") == 1 &&
-      definitions && quarantine)
+                               "兼容向导") == 1)
     platform::removeFolderTree(legacy);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/library_lock.h"
 #include "platform/process_end.h"
 #include "platform/run_directory.h"
+#include "platform/run_folder_lock.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 
@@ -115,7 +116,8 @@ void releaseGlobals() {
 }
 
 bool onMainWindowCreated() {
-  if (!writeEngineLibraries() || !ensureFolders()) {
+  // Decided before anything is written: a copy that loses writes nothing.
+  if (!platform::holdRunFolder(platform::programFolder()) || !writeEngineLibraries() || !ensureFolders()) {
     ui::messageBox("初始化失败, 程序退出", ui::ErrorStyle, "初始化");
     endProgram(0);
     return false;

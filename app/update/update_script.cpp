@@ -17,8 +17,14 @@ std::string quoted(const std::string& path) {
 std::string updateScript(const std::string& updateFolder, const std::string& runDirectory,
                          const std::string& programName) {
   std::string program = quoted(runDirectory + "/" + programName);
+  std::string newProgram = quoted(updateFolder + "/tw_update/TW_korvale.exe");
+  // mktemp makes the copy's file under a name no other file has, with the
+  // six random letters or digits of the mark that the program's own
+  // temporary files carry.
+  std::string copy = quoted(runDirectory + "/." + programName + ".korvale-tmp-XXXXXX");
   return "sleep 2\n"
-         "mv -f " + quoted(updateFolder + "/tw_update/TW_korvale.exe") + " " + program + "\n" +
+         "t=$(mktemp " + copy + ") && cat " + newProgram + " > \"$t\" && chmod --reference=" + newProgram +
+         " \"$t\" && mv -f \"$t\" " + program + " || rm -f \"$t\"\n" +
          program + "\n"
          "exit";
 }

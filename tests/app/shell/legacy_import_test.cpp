@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/core/late_bound_imports.h"
 #include "app/shell/legacy_import.h"
 #include "platform/file_io.h"
 #include "platform/known_folders.h"
@@ -115,12 +116,38 @@ TEST_F(LegacyImport, AFileThatDidNotComeOverKeepsTheOldFolder) {
     answers::queueAnswer(1);
     answers::queueAnswer(1);
     importLegacyData();
-    EXPECT_EQ(answers::prompts().size(), 2u) << c.source;
+    auto asked = answers::prompts();
+    ASSERT_EQ(asked.size(), 2u) << c.source;
+    // Said as it is, and no offer to delete the only copy.
+    EXPECT_EQ(asked[1].kind, "box") << c.source;
+    EXPECT_EQ(asked[1].text, "导入旧版本 korvale 杀毒数据失败, 部分文件未能导入") << c.source;
+    EXPECT_EQ(asked[1].style, 16) << c.source;
+    EXPECT_EQ(asked[1].title, "兼容向导") << c.source;
     EXPECT_TRUE(platform::isRegularFile(legacy() + "/" + c.source)) << c.source;
     EXPECT_EQ(test::readFile(inRun("Def/Orvund1.def")), "OLDNEW") << c.source;  // the others came over
     ASSERT_EQ(rmdir(inRun(c.taken).c_str()), 0);
     TearDown();
   }
+}
+
+// The imported definitions are in effect at once: the first learn call of the
+// run saves them with what it learned instead of writing over them.
+TEST_F(LegacyImport, ALearnCallAfterTheImportKeepsTheImportedDefinitions) {
+  const std::string imported(14, '\x01');  // one FeatureWindow of slot 1
+  test::writeFile(legacy() + "/VirusSS/Orvund1.def", imported);
+  test::ScratchFolder folder;
+  std::string sample = folder / "sample.exe";
+  test::writeFile(sample, "MZ" + std::string(4094, 'C'));  // a window of slot 1 and no other
+  answers::queueAnswer(-1);
+  answers::queueAnswer(0);
+  importLegacyData();
+  EXPECT_EQ(call学习引擎(sample, 0, 0), 1);
+  std::string store = test::readFile(inRun("Def/Orvund1.def"));
+  EXPECT_EQ(store.size(), 28u);
+  EXPECT_EQ(store.substr(0, 14), imported);
+  EXPECT_NE(store.substr(14), imported);
+  for (int slot = 1; slot <= 12; ++slot) std::remove(inRun("Def/Orvund" + std::to_string(slot) + ".def").c_str());
+  call学习初始化();
 }
 
 // The earlier version's folder is a link to a folder of the user's, or holds

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "app/shell/engine_images.h"
@@ -111,6 +113,31 @@ std::pair<int, std::vector<std::string>> finish(const Child& child) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), prompts};
 }
 
+// Waits until the other end of the pipe is closed, a minute at most.
+bool awaitClose(int fd) {
+  pollfd closed{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&closed, 1, static_cast<int>(std::chrono::milliseconds(ChildLimit).count())) == 1 &&
+         read(fd, &byte, 1) == 0;
+}
+
+// Every entry of the run folder, the folder itself included, with what any
+// write, replacement, creation or removal changes.
+std::map<std::string, std::string> runFolderState() {
+  std::map<std::string, std::string> state;
+  auto note = [&](const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return;
+    state[path] = std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                  std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                  std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+  };
+  note(platform::programFolder());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::programFolder()))
+    note(entry.path().string());
+  return state;
+}
+
 std::string prompt(const std::string& kind, const std::string& text, const std::string& title, int style) {
   return kind + '\x1f' + text + '\x1f' + title + '\x1f' + std::to_string(style);
 }
@@ -175,9 +202,11 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
   close(ready[1]);  // a first copy that ends early closes the pipe
   close(go[0]);
   if (awaitByte(ready[0])) {
+    auto before = runFolderState();
     auto [secondStatus, secondPrompts] = finish(startChild([] { return startProgram() ? 3 : finishProgram(0); }));
     EXPECT_EQ(secondStatus, 0);
     EXPECT_EQ(secondPrompts, (std::vector<std::string>{prompt("box", "初始化失败, 程序退出", "初始化", 16)}));
+    EXPECT_EQ(runFolderState(), before) << "the second copy wrote into the run folder";
   } else {
     ADD_FAILURE() << "the first copy did not start";
   }
@@ -187,6 +216,50 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
   EXPECT_TRUE(firstPrompts.empty());
   close(ready[0]);
   close(go[1]);
+}
+
+// Two copies released at the same moment in one run folder: each time exactly
+// one of them runs, and the other shows the start-up failure box and ends.
+TEST(ProgramExit, OfTwoCopiesStartedAtOnceExactlyOneRuns) {
+  constexpr int Pairs = 20;
+  for (int pair = 0; pair < Pairs; ++pair) {
+    int start[2], go[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(go), 0);
+    Child copies[2];
+    int ready[2] = {-1, -1};  // read ends: a byte when the copy runs, the end when it has ended
+    for (int i = 0; i < 2; ++i) {
+      int readyEnds[2];
+      ASSERT_EQ(pipe(readyEnds), 0);
+      copies[i] = startChild([&] {
+        for (int fd : {start[1], go[1], readyEnds[0]}) close(fd);
+        if (!awaitClose(start[0])) return 10;
+        if (!startProgram()) return finishProgram(0);
+        char byte = 'r';
+        if (write(readyEnds[1], &byte, 1) != 1 || !awaitClose(go[0])) return 11;
+        窗口EX1->close();
+        return finishProgram(0);
+      });
+      close(readyEnds[1]);
+      ready[i] = readyEnds[0];
+    }
+    close(start[0]);
+    close(go[0]);
+    close(start[1]);  // both go now
+    int running = 0;
+    for (int fd : ready) running += awaitByte(fd) ? 1 : 0;
+    close(go[1]);
+    std::vector<std::string> allPrompts;
+    for (int i = 0; i < 2; ++i) {
+      auto [status, prompts] = finish(copies[i]);
+      EXPECT_EQ(status, 0) << "pair " << pair << ", copy " << i;
+      allPrompts.insert(allPrompts.end(), prompts.begin(), prompts.end());
+      close(ready[i]);
+    }
+    EXPECT_EQ(running, 1) << "pair " << pair;
+    EXPECT_EQ(allPrompts, (std::vector<std::string>{prompt("box", "初始化失败, 程序退出", "初始化", 16)}))
+        << "pair " << pair;
+  }
 }
 
 TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {

@@ -1,8 +1,9 @@
 // Stands in for the new version of the program in the update test: it writes
 // the path it was started from into "restarted.txt" beside its own file, and
-// on a second line whether the engine libraries there are free, as the real
-// program needs them to be when it writes them out at its start. A library
-// that the old program still holds is named instead.
+// on a second line whether the engine libraries there and the folder itself
+// are free, as the real program needs them to be when it writes the libraries
+// out at its start and takes the folder for its run. What the old program, or
+// anything it started, still holds is named instead.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ int main() {
   for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) {
     if (inUse(folder + "/" + name)) libraries = std::string("in use: ") + name;
   }
+  if (inUse(folder)) libraries = "in use: the run folder";
   // Whole or not at all: the test reads it as soon as it is there.
   std::ofstream(folder + "/restarted.part") << self << "\n" << libraries;
   return std::rename((folder + "/restarted.part").c_str(), (folder + "/restarted.txt").c_str()) == 0 ? 0 : 1;

@@ -5,14 +5,18 @@
 // process of its own.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QTimer>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/core/main_window.h"
@@ -40,6 +44,9 @@ namespace {
 constexpr char RoleVariable[] = "KORVALE_UPDATE_TEST_ROLE";
 constexpr char StatusVariable[] = "KORVALE_UPDATE_TEST_STATUS";
 constexpr char LearnFolderVariable[] = "KORVALE_UPDATE_TEST_LEARN";
+// Set for the old program and all it starts: the old program, started again
+// by its script when the new one could not be put in place, only reports that.
+constexpr char UpdateRunVariable[] = "KORVALE_UPDATE_TEST_RUN";
 constexpr auto Patience = std::chrono::seconds(60);
 // Enough that the walk, once the installation has ended, would last well
 // beyond the script's wait of two seconds.
@@ -74,6 +81,15 @@ int runAsOldProgram(const std::string& role) {
     qobject_cast<QAbstractButton*>(超级按钮EX12->widget())->click();
   });
   return finishProgram(platform::ui::runMessageLoop());
+}
+
+// Started again by the script: writes what the new program would write,
+// with "the old program" on its second line.
+int reportRestartedOldProgram() {
+  std::string self = platform::programFile();
+  std::string folder = self.substr(0, self.rfind('/'));
+  std::ofstream(folder + "/restarted.part") << self << "\nthe old program";
+  return std::rename((folder + "/restarted.part").c_str(), (folder + "/restarted.txt").c_str()) == 0 ? 0 : 1;
 }
 
 // ---- The test ----
@@ -111,25 +127,52 @@ class UpdateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(runDirectory);
+    // The temporary folder lies on another file system than the program, as
+    // a /tmp on tmpfs does: the new program cannot simply be renamed in.
     std::filesystem::create_directories(temp);
-    // The old program: this test program, under another name, in a folder
-    // whose name a shell would read as expansions and quotes were it not quoted.
+    ASSERT_NO_FATAL_FAILURE(mountTmpfs(temp, std::uintmax_t{256} << 20));
+    placeOldProgram();
+    http.reply(test::HttpServer::okReply("Service:upd:127.0.0.1:secret:end"));
+  }
+
+  void TearDown() override {
+    for (const std::string& mounted : mounts) EXPECT_EQ(umount2(mounted.c_str(), MNT_DETACH), 0) << mounted;
+  }
+
+  void mountTmpfs(const std::string& folder, std::uintmax_t size) {
+    std::string options = "size=" + std::to_string(size);
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0)
+        << folder << ": " << std::strerror(errno) << " (mounting a tmpfs needs root)";
+    mounts.push_back(folder);
+  }
+
+  // The old program: this test program, under another name, in a folder
+  // whose name a shell would read as expansions and quotes were it not quoted.
+  void placeOldProgram() {
     std::filesystem::copy_file(platform::programFile(), program);
     ASSERT_EQ(chmod(program.c_str(), 0750), 0);
-    http.reply(test::HttpServer::okReply("Service:upd:127.0.0.1:secret:end"));
   }
 
   std::vector<std::string> environmentFor(const std::string& role, const std::string& server) {
     return {std::string(RoleVariable) + "=" + role, "KORVALE_UPDATE_HOST=" + server,
             "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftp.port()), "TMPDIR=" + temp,
             "XDG_CONFIG_HOME=" + scratch / "config", std::string(StatusVariable) + "=" + scratch / "status",
-            std::string(LearnFolderVariable) + "=" + scratch / "learn", "QT_QPA_PLATFORM=offscreen"};
+            std::string(LearnFolderVariable) + "=" + scratch / "learn", std::string(UpdateRunVariable) + "=1",
+            "QT_QPA_PLATFORM=offscreen"};
+  }
+
+  // Copies of a new program that the script left beside the program file.
+  int temporaryCopiesLeft() {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(runDirectory))
+      if (entry.path().filename().string().starts_with(".TW_korvale.korvale-tmp-")) ++left;
+    return left;
   }
 
   // Runs the old program in `role` until it ends, which it must do with 0
   // before its script starts the new program two seconds on; the new
   // program then starts from the old one's path and finds the engine
-  // libraries free, as the real one needs them to start.
+  // libraries and the run directory free, as the real one needs them to start.
   void installAndExpectTheNewProgramStarted(const std::string& role) {
     EXPECT_EQ(runProgram(program, environmentFor(role, http.address())), 0);
     EXPECT_FALSE(platform::pathExists(runDirectory + "/restarted.txt")) << "the old program outlived the script's wait";
@@ -142,6 +185,7 @@ class UpdateEndToEnd : public ::testing::Test {
   std::string runDirectory = scratch / "run $HOME 'q' `x` \"d\"";
   std::string program = runDirectory + "/TW_korvale";
   std::string temp = scratch / "temp";
+  std::vector<std::string> mounts;
   test::HttpServer http;
   test::FtpServer ftp{ftpRoot, "upd", "secret"};
 };
@@ -159,12 +203,37 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
   std::string updateFolder = temp + "/korvale-update-" + std::to_string(geteuid());
   EXPECT_EQ(modeOf(updateFolder), 0700u);
   // Only the run directory's own name holds characters the shell would act on.
-  std::string quotedProgram = "'" + scratch.path() + "/run $HOME '\\''q'\\'' `x` \"d\"/TW_korvale'";
+  std::string quotedFolder = "'" + scratch.path() + "/run $HOME '\\''q'\\'' `x` \"d\"";
+  std::string quotedProgram = quotedFolder + "/TW_korvale'";
+  std::string quotedNew = "'" + updateFolder + "/tw_update/TW_korvale.exe'";
   EXPECT_EQ(test::readFile(updateFolder + "/update.bat"),
             "sleep 2\n"
-            "mv -f '" + updateFolder + "/tw_update/TW_korvale.exe' " + quotedProgram + "\n" +
+            "t=$(mktemp " + quotedFolder + "/.TW_korvale.korvale-tmp-XXXXXX') && cat " + quotedNew + " > \"$t\" && "
+            "chmod --reference=" + quotedNew + " \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n" +
                 quotedProgram + "\n"
                 "exit");
+  EXPECT_EQ(temporaryCopiesLeft(), 0);
+}
+
+// The new program is larger than the program's whole file system: it cannot
+// be copied in. The old program stays whole, as it was, and starts again.
+TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn) {
+  // The run directory on a small file system of its own, where the program
+  // and its libraries fit.
+  std::uintmax_t oldSize = std::filesystem::file_size(program);
+  ASSERT_NO_FATAL_FAILURE(mountTmpfs(runDirectory, 2 * oldSize));
+  ASSERT_NO_FATAL_FAILURE(placeOldProgram());
+  std::string newProgram = test::readFile(KORVALE_RESTARTED_PROGRAM);
+  newProgram.resize(2 * oldSize + (std::size_t{1} << 20));
+  test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  test::writeZip(ftpRoot + "/TW_korvale.zip", {{"TW_korvale.exe", newProgram}});
+
+  EXPECT_EQ(runProgram(program, environmentFor("install", http.address())), 0);
+  ASSERT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << "no program started again";
+  EXPECT_EQ(test::readFile(runDirectory + "/restarted.txt"), program + "\nthe old program");
+  EXPECT_TRUE(test::readFile(program) == test::readFile(platform::programFile())) << "the old program changed";
+  EXPECT_EQ(modeOf(program), 0750u);
+  EXPECT_EQ(temporaryCopiesLeft(), 0);
 }
 
 // A learning walk over many files runs on the GUI thread when the installation
@@ -202,6 +271,7 @@ int main(int argc, char** argv) {
     korvale::platform::ui::startGui();
     return korvale::runAsOldProgram(role);
   }
+  if (std::getenv(korvale::UpdateRunVariable)) return korvale::reportRestartedOldProgram();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
