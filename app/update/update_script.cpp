@@ -24,7 +24,7 @@ std::string updateScript(const std::string& updateFolder, const std::string& run
   std::string copy = quoted(runDirectory + "/." + programName + ".korvale-tmp-XXXXXX");
   return "sleep 2\n"
          "t=$(mktemp " + copy + ") && cat " + newProgram + " > \"$t\" && chmod --reference=" + newProgram +
-         " \"$t\" && mv -f \"$t\" " + program + " || rm -f \"$t\"\n" +
+         " \"$t\" && sync \"$t\" && mv -f \"$t\" " + program + " || rm -f \"$t\"\n" +
          program + "\n"
          "exit";
 }

@@ -8,7 +8,7 @@ namespace korvale::app {
 // and X the program file's name as it is now: four lines, none after the last:
 //   sleep 2                                      (the program has ended by then)
 //   t=$(mktemp 'R/.X.korvale-tmp-XXXXXX') && cat 'T/tw_update/TW_korvale.exe' > "$t" &&
-//     chmod --reference='T/tw_update/TW_korvale.exe' "$t" && mv -f "$t" 'R/X' || rm -f "$t"
+//     chmod --reference='T/tw_update/TW_korvale.exe' "$t" && sync "$t" && mv -f "$t" 'R/X' || rm -f "$t"
 //                                                (the new program replaces the file)
 //   'R/X'                                        (and starts)
 //   exit
@@ -16,7 +16,8 @@ namespace korvale::app {
 // program before it copies the new one. The new program is copied beside the
 // old one instead, in R, and renamed over it in one step: the old or the new
 // program is always in place, and a copy that fails is removed. The copy
-// takes the mode that the installer gave the unpacked file.
+// takes the mode that the installer gave the unpacked file, and is on disk
+// before its rename, so a crash after the rename cannot leave an empty program.
 // Every path is quoted, so no character of a folder name changes what runs.
 std::string updateScript(const std::string& updateFolder, const std::string& runDirectory,
                          const std::string& programName);

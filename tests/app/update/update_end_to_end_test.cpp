@@ -209,7 +209,7 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
   EXPECT_EQ(test::readFile(updateFolder + "/update.bat"),
             "sleep 2\n"
             "t=$(mktemp " + quotedFolder + "/.TW_korvale.korvale-tmp-XXXXXX') && cat " + quotedNew + " > \"$t\" && "
-            "chmod --reference=" + quotedNew + " \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n" +
+            "chmod --reference=" + quotedNew + " \"$t\" && sync \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n" +
                 quotedProgram + "\n"
                 "exit");
   EXPECT_EQ(temporaryCopiesLeft(), 0);
