@@ -89,7 +89,7 @@ void measure(int records, int pairs) {
   std::printf("%7d records | merge ms %s | overwrite ms %s | merge/overwrite %s | bytes %s\n", records,
               bench::formatSpread({ours.min * 1000, ours.median * 1000, ours.max * 1000}, 1).c_str(),
               bench::formatSpread({reference.min * 1000, reference.median * 1000, reference.max * 1000}, 1).c_str(),
-              bench::formatSpread(bench::ratioSpread(times)).c_str(), merged && overwritten ? "as expected" : "WRONG");
+              bench::formatSpread(bench::ratioSpread(times), 4).c_str(), merged && overwritten ? "as expected" : "WRONG");
   std::fflush(stdout);
 }
 
