@@ -1,5 +1,8 @@
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "app/core/late_bound_imports.h"
 #include "app/definitions/bundle_commands.h"
@@ -17,25 +20,55 @@ constexpr char Title[] = "病毒库导入";
 constexpr int Merge = 1;
 constexpr int Overwrite = -1;
 
-// Merge appends to what the file holds; a file that exists but cannot be read
-// is left as it is, since writing without its content would lose it.
-void writeRecord(const std::string& folder, const BundleRecord& record, bool merge) {
-  std::string target = folder + "/" + std::string(record.name);
-  std::string content;
-  if (merge && platform::pathExists(target)) {
+// The contents of the records of each name, in bundle order, and the names in
+// the order they first appear.
+struct NameRecords {
+  std::string_view name;
+  std::vector<std::string_view> contents;
+};
+
+std::vector<NameRecords> recordsByName(const std::vector<BundleRecord>& records) {
+  std::vector<NameRecords> byName;
+  std::unordered_map<std::string_view, std::size_t> slotOf;
+  for (const BundleRecord& record : records) {
+    auto [slot, fresh] = slotOf.try_emplace(record.name, byName.size());
+    if (fresh) byName.push_back({record.name, {}});
+    byName[slot->second].contents.push_back(record.content);
+  }
+  return byName;
+}
+
+// What the file holds followed by every record of its name, written once:
+// reading and writing the whole file again for each record would take time
+// that grows with the square of its records. A file that exists but cannot be
+// read is left as it is, since writing without its content would lose it.
+void mergeInto(const std::string& target, const std::vector<std::string_view>& contents) {
+  std::string merged;
+  if (platform::pathExists(target)) {
     std::optional<std::string> old = platform::readWholeFile(target);
     if (!old) return;
-    content = std::move(*old);
+    merged = std::move(*old);
   }
-  content.append(record.content);
-  platform::replaceFile(target, content);
+  std::size_t size = merged.size();
+  for (std::string_view content : contents) size += content.size();
+  merged.reserve(size);
+  for (std::string_view content : contents) merged.append(content);
+  platform::replaceFile(target, merged);
 }
 
 void importBundle(const std::string& path, bool merge) {
   // An empty, missing or unreadable file holds no record.
   std::string data = platform::readWholeFile(path).value_or(std::string());
   std::string folder = platform::programFolder() + "/Def";
-  for (const BundleRecord& record : readBundle(data)) writeRecord(folder, record, merge);
+  std::vector<BundleRecord> records = readBundle(data);
+  if (!merge) {
+    // Record by record, so the last record of a name is what its file holds.
+    for (const BundleRecord& record : records)
+      platform::replaceFile(folder + "/" + std::string(record.name), record.content);
+    return;
+  }
+  // One file at a time: a bundle may name thousands of files.
+  for (const NameRecords& name : recordsByName(records)) mergeInto(folder + "/" + std::string(name.name), name.contents);
 }
 
 }  // namespace

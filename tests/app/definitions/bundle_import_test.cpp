@@ -127,6 +127,45 @@ TEST_F(BundleImport, MergeLeavesAFileItCannotReadAsItIs) {
   EXPECT_EQ(answers::prompts().back().text, "病毒库导入成功");
 }
 
+// Many records of one name, merged onto what its file holds, among records of
+// a new file, of a file that cannot be read and of a name that is skipped:
+// each file gets its old content and then its records in bundle order; an
+// overwrite leaves each file its last record.
+TEST_F(BundleImport, ManyRecordsOfOneNameAmongOthers) {
+  const std::string oldA = test::randomBytes(1000, 1);
+  std::string bundle, mergedA = oldA, mergedB, lastA, lastB;
+  for (std::uint32_t i = 0; i < 120; ++i) {
+    // Lengths from 0 to 343 bytes, each record its own bytes.
+    std::string a = test::randomBytes(i % 50 * 7, 100 + i);
+    bundle += record("A.def", a);
+    mergedA += a;
+    lastA = a;
+    if (i % 4 == 1) {
+      std::string b = test::randomBytes(30 + i, 1000 + i);
+      bundle += record("B.def", b);
+      mergedB += b;
+      lastB = b;
+    }
+    if (i % 5 == 2) bundle += record("../A.def", "outside");
+    if (i % 7 == 3) bundle += record("Folder.def", "x");
+  }
+  for (int answer : {Merge, Overwrite}) {
+    SCOPED_TRACE(answer == Merge ? "merge" : "overwrite");
+    SetUp();
+    give({{"A.def", oldA}});
+    ASSERT_TRUE(platform::ensureDirectory(defFolder() + "/Folder.def"));
+    import(bundle, answer);
+    Files after = test::defContent();
+    EXPECT_TRUE(platform::isDirectory(defFolder() + "/Folder.def"));
+    after.erase("Folder.def");
+    EXPECT_EQ(after, (answer == Merge ? Files{{"A.def", mergedA}, {"B.def", mergedB}}
+                                      : Files{{"A.def", lastA}, {"B.def", lastB}}));
+    EXPECT_FALSE(platform::pathExists(test::inRun("A.def")));
+    EXPECT_EQ(answers::prompts().back().text, "病毒库导入成功");
+    test::removeTree(defFolder() + "/Folder.def");
+  }
+}
+
 TEST_F(BundleImport, AWrittenFileKeepsItsMode) {
   give({{"A.def", "old"}});
   ASSERT_EQ(chmod((defFolder() + "/A.def").c_str(), 0640), 0);
