@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@ struct ZipEntry {
   bool utf8Name = true;  // the entry says its name is UTF-8; else the name's bytes stand as they are
   // The entry's time (local), 2021-06-15 10:20:30 unless told.
   unsigned year = 2021, month = 6, day = 15, hour = 10, minute = 20, second = 30;
+  // The entry's content is `data` this many times over: large entries without large strings.
+  std::size_t times = 1;
 };
 
 // Writes a ZIP archive of `entries`, in their order, made on Unix (minizip).
 void writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// Lists the entry at `index` of the archive at `path` once more, at the end of
+// its directory: a second entry of the same name, local header and data.
+void listEntryAgain(const std::string& path, std::size_t index);
 
 }  // namespace korvale::test
