@@ -43,7 +43,8 @@ std::string_view lineAt(std::string_view text, std::size_t start) {
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size(); start = nextLine(text, start)) lines.emplace_back(lineAt(text, start));
+  for (std::size_t start = 0; start < text.size(); start = nextLine(text, start))
+    lines.emplace_back(lineAt(text, start));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 
 #include "tests/support/files.h"
 
@@ -57,12 +58,17 @@ void writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
-// The archives written above end in a directory end record of 22 bytes, without a comment.
+// The archives written above end in a directory end record of 22 bytes,
+// without a comment; where it starts.
+std::size_t directoryEnd(const std::string& zip) {
+  std::size_t end = zip.size() < 22 ? 0 : zip.size() - 22;
+  EXPECT_EQ(littleEndian(zip, end, 4), 0x06054B50u);
+  return end;
+}
+
 void listEntryAgain(const std::string& path, std::size_t index) {
   std::string zip = readFile(path);
-  ASSERT_GE(zip.size(), 22u);
-  std::size_t end = zip.size() - 22;
-  ASSERT_EQ(littleEndian(zip, end, 4), 0x06054B50u) << path;
+  std::size_t end = directoryEnd(zip);
   std::size_t directory = littleEndian(zip, end + 16, 4), directorySize = littleEndian(zip, end + 12, 4);
   // A directory entry: 46 bytes, then its name, extra field and comment.
   auto entrySize = [&](std::size_t at) {
@@ -76,6 +82,19 @@ void listEntryAgain(const std::string& path, std::size_t index) {
   for (std::size_t count : {end + 8, end + 10}) putLittleEndian(zip, count, 2, littleEndian(zip, count, 2) + 1);
   putLittleEndian(zip, end + 12, 4, static_cast<std::uint32_t>(directorySize + entry.size()));
   writeFile(path, zip);
+}
+
+void growBeforeDirectory(const std::string& path, std::uint64_t size) {
+  std::string zip = readFile(path);
+  std::size_t end = directoryEnd(zip), directory = littleEndian(zip, end + 16, 4);
+  ASSERT_GE(size, zip.size());
+  std::uint64_t gap = size - zip.size();
+  putLittleEndian(zip, end + 16, 4, static_cast<std::uint32_t>(directory + gap));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(zip.data(), static_cast<std::streamsize>(directory));
+  out.seekp(static_cast<std::streamoff>(directory + gap));  // leaves a hole, read as zero bytes
+  out.write(zip.data() + directory, static_cast<std::streamsize>(zip.size() - directory));
+  ASSERT_TRUE(out.flush()) << path;
 }
 
 }  // namespace korvale::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,9 @@ void writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
 // Lists the entry at `index` of the archive at `path` once more, at the end of
 // its directory: a second entry of the same name, local header and data.
 void listEntryAgain(const std::string& path, std::size_t index);
+
+// Grows the archive at `path` to `size` bytes by a gap of zero bytes before
+// its directory, which entries never read: a large archive that costs no disk.
+void growBeforeDirectory(const std::string& path, std::uint64_t size);
 
 }  // namespace korvale::test

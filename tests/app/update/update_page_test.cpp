@@ -372,11 +372,17 @@ TEST(UpdateInstallation, AnArchiveBeyondTheBoundsOfAnUpdateFailsAndLeavesNothing
     const char* what;
     std::function<void()> offer;
   } cases[] = {
-      {"an archive that inflates beyond the bound", [&] { offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}, filler}); }},
+      {"an archive that inflates beyond the bound",
+       [&] { offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}, filler}); }},
       {"the program listed twice",
        [] {
          offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}});
          test::listEntryAgain(ftpRoot() + "/tw.zip", 0);
+       }},
+      {"an archive a byte longer than the largest",
+       [] {
+         offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}});
+         test::growBeforeDirectory(ftpRoot() + "/tw.zip", app::LargestArchive + 1);
        }},
   };
   for (const auto& c : cases) {
@@ -388,7 +394,9 @@ TEST(UpdateInstallation, AnArchiveBeyondTheBoundsOfAnUpdateFailsAndLeavesNothing
     EXPECT_EQ(progressShown, (std::vector<int>{10, 100})) << c.what;
     EXPECT_FALSE(platform::pathExists(updateFolder() + "/tw_update")) << c.what;
     EXPECT_FALSE(platform::pathExists(updateFolder() + "/update.bat")) << c.what;
+    EXPECT_LE(platform::regularFileSize(updateFolder() + "/tw_update.zip").value_or(0), app::LargestArchive) << c.what;
     std::remove((ftpRoot() + "/tw.zip").c_str());
+    std::remove((updateFolder() + "/tw_update.zip").c_str());
   }
 }
 
