@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -11,49 +12,55 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string trim(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(const std::string& a, const std::string& b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
 
+// Where the line after the one at `start` begins; the text's size after the last.
+std::size_t nextLine(std::string_view text, std::size_t start) {
+  std::size_t end = text.find('\n', start);
+  return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// The line that starts at `start`, without its line end.
+std::string_view lineAt(std::string_view text, std::size_t start) {
+  std::string_view line = text.substr(start, nextLine(text, start) - start);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
+  for (std::size_t start = 0; start < text.size(); start = nextLine(text, start))
+    lines.emplace_back(lineAt(text, start));
   return lines;
 }
 
 // The section name of a "[name]" line.
-std::optional<std::string> sectionOf(const std::string& line) {
-  std::string t = trim(line);
+std::optional<std::string_view> sectionOf(std::string_view line) {
+  std::string_view t = trim(line);
   if (t.size() < 2 || t.front() != '[') return std::nullopt;
   std::size_t close = t.find(']');
-  if (close == std::string::npos) return std::nullopt;
+  if (close == std::string_view::npos) return std::nullopt;
   return trim(t.substr(1, close - 1));
 }
 
 // The key of a "key=value" line, and where its value starts.
-std::optional<std::pair<std::string, std::size_t>> keyOf(const std::string& line) {
+std::optional<std::pair<std::string_view, std::size_t>> keyOf(std::string_view line) {
   std::size_t eq = line.find('=');
-  if (eq == std::string::npos) return std::nullopt;
+  if (eq == std::string_view::npos) return std::nullopt;
   return std::make_pair(trim(line.substr(0, eq)), eq + 1);
 }
 
@@ -63,10 +70,26 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string unquote(const std::string& value) {
+std::string_view unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
+}
+
+// The value of `key` in `section` of the settings text, read in place: a
+// description from the update server may hold millions of lines.
+std::optional<std::string_view> valueIn(std::string_view text, const std::string& section, const std::string& key) {
+  bool inSection = false;
+  for (std::size_t start = 0; start < text.size(); start = nextLine(text, start)) {
+    std::string_view line = lineAt(text, start);
+    if (std::optional<std::string_view> name = sectionOf(line)) {
+      inSection = sameName(*name, section);
+    } else if (inSection) {
+      std::optional<std::pair<std::string_view, std::size_t>> entry = keyOf(line);
+      if (entry && sameName(entry->first, key)) return unquote(trim(line.substr(entry->second)));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -74,21 +97,8 @@ std::string unquote(const std::string& value) {
 std::string readProfileString(const std::string& file, const std::string& section, const std::string& key,
                               const std::string& fallback, std::size_t bufferSize) {
   std::string value = fallback;
-  if (std::optional<std::string> text = readWholeFile(file)) {
-    bool inSection = false;
-    for (const std::string& line : splitLines(*text)) {
-      if (std::optional<std::string> name = sectionOf(line)) {
-        inSection = sameName(*name, section);
-        continue;
-      }
-      if (!inSection) continue;
-      std::optional<std::pair<std::string, std::size_t>> entry = keyOf(line);
-      if (entry && sameName(entry->first, key)) {
-        value = unquote(trim(line.substr(entry->second)));
-        break;
-      }
-    }
-  }
+  if (std::optional<std::string> text = readWholeFile(file))
+    if (std::optional<std::string_view> found = valueIn(*text, section, key)) value = *found;
   if (bufferSize > 0 && value.size() > bufferSize - 1) value.resize(bufferSize - 1);
   return value;
 }
@@ -111,7 +121,7 @@ bool writeProfileString(const std::string& file, const std::string& section, con
   // A new key goes after the section's last non-blank line.
   std::size_t insertAfter = header;
   for (std::size_t i = header + 1; i < lines.size() && !sectionOf(lines[i]); ++i) {
-    std::optional<std::pair<std::string, std::size_t>> found = keyOf(lines[i]);
+    auto found = keyOf(lines[i]);
     if (found && sameName(found->first, key)) {
       lines[i] = entry;
       return replaceFile(file, joinLines(lines));

@@ -88,14 +88,28 @@ size_t appendTo(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
+// Where a fetched file goes; a file without end must not fill the disk.
+struct FileSink {
+  int fd;
+  std::uint64_t longest;
+  std::uint64_t written = 0;
+  bool tooLong = false;
+};
+
+// Returning less than was given ends the transfer.
 size_t writeTo(char* data, size_t size, size_t count, void* user) {
-  int fd = *static_cast<int*>(user);
+  FileSink& sink = *static_cast<FileSink*>(user);
   std::size_t total = size * count;
+  if (total > sink.longest - sink.written) {
+    sink.tooLong = true;
+    return 0;
+  }
   for (std::size_t done = 0; done < total;) {
-    ssize_t n = ::write(fd, data + done, total - done);
+    ssize_t n = ::write(sink.fd, data + done, total - done);
     if (n <= 0) return 0;  // ends the transfer with a write error
     done += static_cast<std::size_t>(n);
   }
+  sink.written += total;
   return total;
 }
 
@@ -191,21 +205,24 @@ bool connectFtpServer(const std::string& host, int port, const std::string& user
   return true;
 }
 
-bool fetchFtpFile(const std::string& remoteName, const std::string& localPath) {
+Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, std::uint64_t longest) {
   std::lock_guard lock(ftpMutex);
-  if (!ftpConnection || aborted.load()) return false;
+  if (!ftpConnection || aborted.load()) return Fetch::Failed;
   CURL* e = ftpConnection;
-  int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, NormalFileMode);
-  if (fd < 0) return false;
-  bool fetched = fchmod(fd, NormalFileMode) == 0 &&
+  FileSink sink{::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, NormalFileMode),
+                longest};
+  if (sink.fd < 0) return Fetch::Failed;
+  bool fetched = fchmod(sink.fd, NormalFileMode) == 0 &&
                  curl_easy_setopt(e, CURLOPT_URL, (ftpOrigin + escapedPath(e, remoteName)).c_str()) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_NOBODY, 0L) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeTo) == CURLE_OK &&
-                 curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd) == CURLE_OK &&
+                 curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onlyTheLoggedInConnection) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_PREREQDATA, e) == CURLE_OK && curl_easy_perform(e) == CURLE_OK;
-  return ::close(fd) == 0 && fetched;
+  bool closed = ::close(sink.fd) == 0;
+  if (sink.tooLong) return Fetch::TooLong;
+  return closed && fetched ? Fetch::Done : Fetch::Failed;
 }
 
 void abortTransfers() { aborted.store(true); }

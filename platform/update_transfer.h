@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The update's network operations over one internet session of the program:
@@ -27,11 +28,17 @@ std::string readWebPage(const std::string& url, const std::string& agent);
 // holding a line break, which would end the command it travels in.
 bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password);
 
+// How a fetch ended.
+enum class Fetch { Done, Failed, TooLong };
+
 // Fetches `remoteName` (relative to the login folder) in binary over the
 // connection that connectFtpServer opened, into `localPath`, which is created
-// or overwritten. False at once when no connection is open, and when that
+// or overwritten. Failed at once when no connection is open, and when that
 // connection has been lost since: a fetch never logs in again by itself.
-bool fetchFtpFile(const std::string& remoteName, const std::string& localPath);
+// TooLong as soon as the file runs beyond `longest` bytes: the transfer stops
+// there, the local file holds at most `longest` bytes, and the connection is
+// closed, so later fetches fail until the next login.
+Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, std::uint64_t longest);
 
 // Any thread: the transfer running now and every later one fail promptly, so
 // a thread waiting on the network can be joined at the end of the run.

@@ -2,13 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -19,6 +25,7 @@ namespace korvale::platform {
 namespace {
 
 constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
+constexpr ZPOS64_T LocalHeaderSize = 30;
 constexpr unsigned long FolderAttribute = 0x10;
 constexpr unsigned long Utf8NameFlag = 0x800;
 constexpr unsigned long MadeOnUnix = 3, MadeOnMacOs = 19;
@@ -36,12 +43,50 @@ bool startsLikeAnArchive(const std::string& archive) {
   return littleEndian32(head) == LocalHeaderSignature && static_cast<std::int32_t>(littleEndian32(head + 24)) > 0;
 }
 
-bool makeFolderTree(const std::string& path) {
+// How an entry, or the whole unpacking, ended. Refused: it went beyond its
+// bounds, and nothing it made may stay.
+enum class Outcome { Done, Failed, Refused };
+
+// One unpacking under way.
+struct Unpacking {
+  unzFile zip;
+  std::uint64_t bytesLeft;  // of what the unpacking may write
+  // Where the local header and data of each file entry written lie in the
+  // archive: start → end.
+  std::map<ZPOS64_T, ZPOS64_T> spans;
+  // What this unpacking made, in the order made.
+  std::vector<std::string> madeFolders, madeFiles;
+};
+
+// Makes the folder and its missing parents, noting in `made` each one made.
+bool makeFolderTree(const std::string& path, std::vector<std::string>& made) {
   for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     std::string prefix = path.substr(0, at);
-    if (!prefix.empty() && mkdir(prefix.c_str(), FolderMode) != 0 && errno != EEXIST) return false;
+    if (!prefix.empty()) {
+      if (mkdir(prefix.c_str(), FolderMode) == 0)
+        made.push_back(prefix);
+      else if (errno != EEXIST)
+        return false;
+    }
     if (at == std::string::npos) return isDirectory(path);
   }
+}
+
+// A folder goes only when empty: anything that came into it from elsewhere stays.
+void removeWhatWasMade(const Unpacking& unpacking) {
+  for (auto file = unpacking.madeFiles.rbegin(); file != unpacking.madeFiles.rend(); ++file) ::unlink(file->c_str());
+  for (auto folder = unpacking.madeFolders.rbegin(); folder != unpacking.madeFolders.rend(); ++folder)
+    ::rmdir(folder->c_str());
+}
+
+// The bytes the folder's file system takes before less than `keptPercent` of
+// its size stays free for its users.
+std::optional<std::uint64_t> roomAbove(const std::string& folder, unsigned keptPercent) {
+  struct statvfs system {};
+  if (statvfs(folder.c_str(), &system) != 0) return std::nullopt;
+  std::uint64_t available = std::uint64_t{system.f_bavail} * system.f_frsize;
+  std::uint64_t kept = std::uint64_t{system.f_blocks} * system.f_frsize / 100 * keptPercent;
+  return available > kept ? available - kept : 0;
 }
 
 // Whether the name stays inside the folder it is unpacked into.
@@ -108,58 +153,95 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Copies the open entry's data to `fd`; true when all of it came, checked.
-bool copyEntryData(unzFile zip, int fd) {
+// Whether the open entry's local header and data overlap those of an entry
+// written before: a directory that names one entry many times would have its
+// data written again and again.
+bool sharesData(Unpacking& unpacking, const unz_file_info64& info) {
+  int localExtra = unzGetLocalExtrafield(unpacking.zip, nullptr, 0);
+  ZPOS64_T data = unzGetCurrentFileZStreamPos64(unpacking.zip);
+  ZPOS64_T headerSize = LocalHeaderSize + info.size_filename + static_cast<ZPOS64_T>(localExtra);
+  if (localExtra < 0 || data < headerSize) return true;
+  ZPOS64_T start = data - headerSize;
+  ZPOS64_T end = info.compressed_size > std::numeric_limits<ZPOS64_T>::max() - data
+                     ? std::numeric_limits<ZPOS64_T>::max()
+                     : data + info.compressed_size;
+  auto after = unpacking.spans.lower_bound(start);
+  if (after != unpacking.spans.end() && after->first < end) return true;
+  if (after != unpacking.spans.begin() && std::prev(after)->second > start) return true;
+  unpacking.spans.emplace(start, end);
+  return false;
+}
+
+// Copies the open entry's data to `fd`, counting each byte that comes out
+// against the unpacking's bounds; Done when all of it came, checked.
+Outcome copyEntryData(Unpacking& unpacking, int fd) {
   std::vector<char> piece(PieceSize);
   for (;;) {
-    int n = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()));
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!writeAll(fd, piece.data(), static_cast<std::size_t>(n))) return false;
+    int n = unzReadCurrentFile(unpacking.zip, piece.data(), static_cast<unsigned>(piece.size()));
+    if (n < 0) return Outcome::Failed;
+    if (n == 0) return Outcome::Done;
+    if (static_cast<std::uint64_t>(n) > unpacking.bytesLeft) return Outcome::Refused;
+    unpacking.bytesLeft -= static_cast<std::uint64_t>(n);
+    if (!writeAll(fd, piece.data(), static_cast<std::size_t>(n))) return Outcome::Failed;
   }
 }
 
-bool writeFileEntry(unzFile zip, const unz_file_info64& info, const std::string& path) {
+Outcome writeFileEntry(Unpacking& unpacking, const unz_file_info64& info, const std::string& path) {
   struct stat existing;
-  if (lstat(path.c_str(), &existing) == 0) {
-    if (!S_ISREG(existing.st_mode) || chmod(path.c_str(), NormalFileMode) != 0) return false;
+  bool isNew = lstat(path.c_str(), &existing) != 0;
+  if (!isNew && (!S_ISREG(existing.st_mode) || chmod(path.c_str(), NormalFileMode) != 0)) return Outcome::Failed;
+  if (unzOpenCurrentFile(unpacking.zip) != UNZ_OK) return Outcome::Failed;
+  if (sharesData(unpacking, info)) {
+    unzCloseCurrentFile(unpacking.zip);
+    return Outcome::Refused;
   }
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, NormalFileMode);
-  bool whole = fd >= 0 && copyEntryData(zip, fd);
+  // A new file is made here or not at all, so that it is known to be this unpacking's own.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (isNew ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC,
+                  NormalFileMode);
+  if (fd >= 0 && isNew) unpacking.madeFiles.push_back(path);
+  Outcome outcome = fd >= 0 ? copyEntryData(unpacking, fd) : Outcome::Failed;
   // Closing the entry checks its CRC.
-  whole = unzCloseCurrentFile(zip) == UNZ_OK && whole;
-  if (fd < 0) return false;
-  if (whole) {
+  if (unzCloseCurrentFile(unpacking.zip) != UNZ_OK && outcome == Outcome::Done) outcome = Outcome::Failed;
+  if (fd < 0) return Outcome::Failed;
+  if (outcome == Outcome::Done) {
     timespec time = entryTime(info.tmu_date);
     timespec times[2] = {time, time};
-    whole = futimens(fd, times) == 0;
+    if (futimens(fd, times) != 0) outcome = Outcome::Failed;
   }
-  whole = fchmod(fd, NormalFileMode) == 0 && whole;
-  return ::close(fd) == 0 && whole;
+  if (fchmod(fd, NormalFileMode) != 0 && outcome == Outcome::Done) outcome = Outcome::Failed;
+  if (::close(fd) != 0 && outcome == Outcome::Done) outcome = Outcome::Failed;
+  return outcome;
 }
 
-bool unpackEntry(unzFile zip, const std::string& folder) {
+Outcome unpackEntry(Unpacking& unpacking, const std::string& folder) {
   unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  std::string name = entryName(zip, info);
-  if (!staysInside(name) || isSymbolicLink(info)) return false;
+  if (unzGetCurrentFileInfo64(unpacking.zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return Outcome::Failed;
+  std::string name = entryName(unpacking.zip, info);
+  if (!staysInside(name) || isSymbolicLink(info)) return Outcome::Failed;
   std::string path = folder + "/" + name;
-  if (info.external_fa & FolderAttribute) return makeFolderTree(path);
-  return writeFileEntry(zip, info, path);
+  if (info.external_fa & FolderAttribute)
+    return makeFolderTree(path, unpacking.madeFolders) ? Outcome::Done : Outcome::Failed;
+  return writeFileEntry(unpacking, info, path);
 }
 
 }  // namespace
 
-bool unpackZipArchive(const std::string& archive, const std::string& folder) {
-  if (!makeFolderTree(folder) || !startsLikeAnArchive(archive)) return false;
-  unzFile zip = unzOpen64(archive.c_str());
-  if (!zip) return false;
-  int step = unzGoToFirstFile(zip);
-  bool unpacked = true;
-  for (; unpacked && step == UNZ_OK; step = unzGoToNextFile(zip)) unpacked = unpackEntry(zip, folder);
-  unzClose(zip);
-  return unpacked && step == UNZ_END_OF_LIST_OF_FILE;
+bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds) {
+  Unpacking unpacking{};
+  if (!makeFolderTree(folder, unpacking.madeFolders) || !startsLikeAnArchive(archive)) return false;
+  std::optional<std::uint64_t> room = roomAbove(folder, bounds.keptFreePercent);
+  if (!room) return false;
+  unpacking.bytesLeft = std::min(bounds.mostBytes, *room);
+  unpacking.zip = unzOpen64(archive.c_str());
+  if (!unpacking.zip) return false;
+  int step = unzGoToFirstFile(unpacking.zip);
+  Outcome outcome = Outcome::Done;
+  for (; outcome == Outcome::Done && step == UNZ_OK; step = unzGoToNextFile(unpacking.zip))
+    outcome = unpackEntry(unpacking, folder);
+  unzClose(unpacking.zip);
+  if (outcome == Outcome::Refused) removeWhatWasMade(unpacking);
+  return outcome == Outcome::Done && step == UNZ_END_OF_LIST_OF_FILE;
 }
 
 }  // namespace korvale::platform

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace korvale::platform {
 
+// What one unpacking may write.
+struct UnpackBounds {
+  // The bytes of all entries together as they come out of the archive,
+  // whatever its headers claim.
+  std::uint64_t mostBytes;
+  // The share of the folder's file system, in percent of its size, that stays
+  // free for its users: no more is written than lies above it at the start.
+  unsigned keptFreePercent;
+};
+
 // Unpacks the ZIP archive `archive` into `folder`, entry by entry in archive
-// order; true when every entry was unpacked.
+// order, within `bounds`; true when every entry was unpacked.
 //
 // `folder` is made first, with every missing parent, even when the archive
 // then turns out unusable. The archive must begin with a local file header
@@ -20,6 +31,12 @@ namespace korvale::platform {
 // path, with a drive or with a ".." piece, or one that is a symbolic link,
 // fails the unpacking. The first entry that fails ends it; what was written
 // before stays.
-bool unpackZipArchive(const std::string& archive, const std::string& folder);
+//
+// An unpacking that would go beyond its bounds is refused, and so is one of
+// entries that share their data (two entries of the directory whose local
+// headers and data overlap, such as one entry listed twice): it stops before
+// the first byte too many, and every file and folder that it made goes again.
+// What was there before stays, also a file it wrote over.
+bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds);
 
 }  // namespace korvale::platform

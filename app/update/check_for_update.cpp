@@ -32,7 +32,8 @@ std::optional<std::string> fetchDescription() {
   std::optional<std::string> folder = updateFolder();
   if (!folder) return std::nullopt;
   std::string file = *folder + "/" + DescriptionFileName;
-  if (!platform::fetchFtpFile(DescriptionFileName, file)) return std::nullopt;
+  if (platform::fetchFtpFile(DescriptionFileName, file, LongestDescription) != platform::Fetch::Done)
+    return std::nullopt;
   return file;
 }
 

@@ -22,11 +22,11 @@ void installFailed(const std::string& status) {
   updateThread = 0;
 }
 
-bool fetchArchive() {
+platform::Fetch fetchArchive() {
   std::optional<std::string> folder = updateFolder();
-  if (!folder) return false;
+  if (!folder) return platform::Fetch::Failed;
   std::string name = describedArchiveName(*folder + "/" + DescriptionFileName);
-  return platform::fetchFtpFile(name, *folder + "/tw_update.zip");
+  return platform::fetchFtpFile(name, *folder + "/tw_update.zip", LargestArchive);
 }
 
 // The unpacked "TW_korvale.exe" must run here, or the restart would leave the
@@ -36,7 +36,8 @@ bool unpackNewProgram() {
   std::optional<std::string> folder = updateFolder();
   if (!folder) return false;
   std::string newProgram = *folder + "/tw_update/TW_korvale.exe";
-  return platform::unpackZipArchive(*folder + "/tw_update.zip", *folder + "/tw_update") &&
+  return platform::unpackZipArchive(*folder + "/tw_update.zip", *folder + "/tw_update",
+                                    {LargestUnpacking, KeptFreePercent}) &&
          platform::isExecutableForThisMachine(newProgram) &&
          platform::takeFileMode(newProgram, platform::programFile());
 }
@@ -56,9 +57,11 @@ bool startUpdateScript() {
 void installUpdate() {
   标签EX14->setCaption("正在下载更新...");
   进度条EX1->setValue(10);
-  if (!fetchArchive()) return installFailed("更新下载失败");
+  platform::Fetch archive = fetchArchive();
+  if (archive == platform::Fetch::Failed) return installFailed("更新下载失败");
   标签EX14->setCaption("正在安装更新...");
-  if (!unpackNewProgram() || !startUpdateScript()) return installFailed("更新安装失败");
+  if (archive == platform::Fetch::TooLong || !unpackNewProgram() || !startUpdateScript())
+    return installFailed("更新安装失败");
   endTheProgram(0);
 }
 

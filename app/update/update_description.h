@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // UpdateDescription: the file "TW_korvale_Version.ini" that the check fetches
@@ -8,6 +9,8 @@ namespace korvale::app {
 
 inline constexpr char DescriptionFileName[] = "TW_korvale_Version.ini";
 inline constexpr char ProgramVersion[] = "5.6";
+// A description is a few hundred bytes; a longer one than this fails the check.
+inline constexpr std::uint64_t LongestDescription = 1 << 20;
 
 // "Main" of [Version]: the update's version, as the server's bytes.
 std::string describedVersion(const std::string& descriptionFile);

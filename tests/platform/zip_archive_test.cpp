@@ -1,13 +1,21 @@
 #include "platform/zip_archive.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
 
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/zip_writer.h"
 
@@ -15,6 +23,9 @@ namespace korvale::platform {
 namespace {
 
 using test::ZipEntry;
+
+// Bounds that no archive here reaches.
+const UnpackBounds Wide{std::numeric_limits<std::uint64_t>::max(), 0};
 
 struct stat statusOf(const std::string& path) {
   struct stat status {};
@@ -66,7 +77,7 @@ TEST_F(ZipArchiveTest, UnpacksFoldersAndFilesInArchiveOrderWithTheirTimes) {
   test::writeFile(target + "/top.bin", "old");
   ASSERT_EQ(chmod((target + "/top.bin").c_str(), 0444), 0);
 
-  ASSERT_TRUE(unpackZipArchive(archive(), target));
+  ASSERT_TRUE(unpackZipArchive(archive(), target, Wide));
   // Times first: reading a file would move its access time.
   EXPECT_EQ(statusOf(target + "/sub/a.txt").st_mtime, localTime(2019, 2, 3, 4, 5, 6));
   EXPECT_EQ(statusOf(target + "/sub/a.txt").st_atime, localTime(2019, 2, 3, 4, 5, 6));
@@ -100,7 +111,7 @@ TEST_F(ZipArchiveTest, TheFolderIsMadeBeforeTheArchiveIsTested) {
     std::remove(source.c_str());
     if (!c.content.empty()) test::writeFile(source, c.content);
     std::string target = scratch / (std::string("made/") + c.what);
-    EXPECT_FALSE(unpackZipArchive(source, target)) << c.what;
+    EXPECT_FALSE(unpackZipArchive(source, target, Wide)) << c.what;
     EXPECT_TRUE(folderIsEmpty(target)) << c.what;
   }
 }
@@ -108,7 +119,7 @@ TEST_F(ZipArchiveTest, TheFolderIsMadeBeforeTheArchiveIsTested) {
 TEST_F(ZipArchiveTest, AFileWhoseFolderHasNoEntryEndsTheUnpackingAndWhatCameBeforeStays) {
   test::writeZip(archive(), {{"a", "first"}, {"missing/inner.txt", "inner"}, {"x", "after"}});
   std::string target = scratch / "out";
-  EXPECT_FALSE(unpackZipArchive(archive(), target));
+  EXPECT_FALSE(unpackZipArchive(archive(), target, Wide));
   EXPECT_EQ(test::readFile(target + "/a"), "first");
   EXPECT_FALSE(pathExists(target + "/missing"));
   EXPECT_FALSE(pathExists(target + "/x"));
@@ -129,11 +140,93 @@ TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheFolder) {
     std::string target = scratch / "in";
     test::removeTree(target);
     test::writeZip(archive(), {{"a", "first"}, bad, {"x", "after"}});
-    EXPECT_FALSE(unpackZipArchive(archive(), target)) << bad.name;
+    EXPECT_FALSE(unpackZipArchive(archive(), target, Wide)) << bad.name;
     EXPECT_FALSE(pathExists(outside)) << bad.name;
     EXPECT_FALSE(pathExists(target + "/escaped.txt")) << bad.name;
     EXPECT_FALSE(pathExists(target + "/x")) << bad.name;
     EXPECT_EQ(test::readFile(target + "/a"), "first") << bad.name;
+  }
+}
+
+// What a folder holds, every level down, as paths below it.
+std::set<std::string> treeOf(const std::string& folder) {
+  std::set<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    paths.insert(std::filesystem::relative(entry.path(), folder).string());
+  return paths;
+}
+
+// Each archive would unpack whole but for the bound it names. Refused, the
+// unpacking stops and takes away what it made; what was there before stays,
+// also a file it wrote over.
+TEST_F(ZipArchiveTest, AnUnpackingBeyondItsBoundsIsRefusedAndTakesAwayWhatItMade) {
+  const std::string first = test::randomBytes(40000, 11), second = test::randomBytes(30000, 12);
+  const std::vector<ZipEntry> entries{{"sub/", "", ZipEntry::Folder}, {"sub/a", first}, {"old", second}};
+  const std::uint64_t all = first.size() + second.size();
+  const struct {
+    const char* what;
+    std::uint64_t mostBytes;
+    std::size_t listedAgain;  // the entry listed once more in the directory; 0 for none
+    bool unpacked;
+  } cases[] = {
+      {"all bytes within the bound", all, 0, true},
+      {"a byte beyond the bound", all - 1, 0, false},
+      {"the last entry listed twice", all * 2, 2, false},
+      {"the first file entry listed twice", all * 2, 1, false},
+  };
+  for (const auto& c : cases) {
+    test::writeZip(archive(), entries);
+    if (c.listedAgain) test::listEntryAgain(archive(), c.listedAgain);
+    std::string target = scratch / "out";
+    test::removeTree(target);
+    std::filesystem::create_directories(target + "/kept");
+    test::writeFile(target + "/kept/file", "kept");
+    test::writeFile(target + "/old", "there before");
+    EXPECT_EQ(unpackZipArchive(archive(), target, {c.mostBytes, 0}), c.unpacked) << c.what;
+    if (c.unpacked) {
+      EXPECT_EQ(test::readFile(target + "/sub/a"), first) << c.what;
+      EXPECT_EQ(test::readFile(target + "/old"), second) << c.what;
+    } else {
+      EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
+      EXPECT_EQ(test::readFile(target + "/kept/file"), "kept") << c.what;
+    }
+  }
+}
+
+// Runs `body` in a child process that sees a file system of `size` bytes at
+// `place`: a tmpfs in a mount namespace of its own, in a user namespace of its
+// own where the process may not mount otherwise. Answers the body's result,
+// 100 when the file system could not be set up.
+int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool own = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    bool mounted = own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount("tmpfs", place.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) == 0;
+    _exit(mounted ? body() : 100);
+  }
+  std::optional<int> status = test::waitForChild(pid, std::chrono::minutes(1));
+  EXPECT_TRUE(status) << "the child never ended";
+  return status.value_or(-1);
+}
+
+// On a file system of 4 MiB, an entry of 3.5 MiB fits when 5% of it is kept
+// free, not when 20% is; refused, the unpacking takes away the folders it made.
+TEST_F(ZipArchiveTest, AnUnpackingLeavesTheKeptShareOfItsFileSystemFree) {
+  constexpr std::size_t FileSystem = 4 << 20;
+  ZipEntry big{"sub/big", std::string(FileSystem / 8, 'x')};
+  big.times = 7;
+  test::writeZip(archive(), {{"sub/", "", ZipEntry::Folder}, big});
+  std::string place = scratch / "small";
+  std::filesystem::create_directories(place);
+  for (unsigned kept : {5u, 20u}) {
+    int answer = onFileSystemOfSize(place, FileSystem, [&] {
+      std::string target = place + "/made/out";
+      bool unpacked = unpackZipArchive(archive(), target, {std::numeric_limits<std::uint64_t>::max(), kept});
+      if (unpacked) return test::readFile(target + "/sub/big").size() == FileSystem / 8 * 7 ? 1 : 3;
+      return std::filesystem::is_empty(place) ? 0 : 2;
+    });
+    EXPECT_EQ(answer, kept == 5 ? 1 : 0) << kept << "% kept; " << (answer == 100 ? "no file system of its own" : "");
   }
 }
 

@@ -18,7 +18,9 @@
 #include "app/shell/show_page.h"
 #include "app/shell/startup.h"
 #include "app/update/program_end.h"
+#include "app/update/update_description.h"
 #include "app/update/update_folder.h"
+#include "app/update/update_page.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/text_encoding.h"
@@ -251,6 +253,30 @@ TEST(UpdateCheck, APageBeyondTheLongestFailsTheCheck) {
   }
 }
 
+// A description is read up to a megabyte: the fetch of a longer one stops
+// there and fails the check, even with a good record at its start.
+TEST(UpdateCheck, ADescriptionBeyondTheLongestFailsTheCheck) {
+  const std::string record = "[Version]\r\nMain=5.7\r\n";
+  const std::string atTheLongest = record + std::string(app::LongestDescription - record.size(), '\n');
+  const struct {
+    const char* what;
+    std::string description;
+    std::string status;
+    std::vector<int> progress;
+  } cases[] = {
+      {"the longest description", atTheLongest, "发现新版本 5.7", AllSteps},
+      {"a byte more", atTheLongest + "\n", "更新检查失败", NoDescription},
+  };
+  for (const auto& c : cases) {
+    servePage(GoodPage);
+    offerDescription(c.description);
+    runCheck();
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(progressShown, c.progress) << c.what;
+    EXPECT_LE(test::readFile(updateFolder() + "/TW_korvale_Version.ini").size(), app::LongestDescription) << c.what;
+  }
+}
+
 // The request the page read makes, and the FTP commands of two checks in a row.
 TEST(UpdateCheck, AsksForThePageOverHttp10AndLogsInAgainInActiveModeAtEveryCheck) {
   http->clearRequests();
@@ -334,6 +360,43 @@ TEST(UpdateInstallation, FailuresShowInTheStatusLineAndTheProgramGoesOn) {
     EXPECT_FALSE(platform::pathExists(outside)) << c.what;
     EXPECT_FALSE(platform::pathExists(updateFolder() + "/update.bat")) << c.what;
     std::remove((ftpRoot() + "/" + file).c_str());
+  }
+}
+
+// Each archive would install but for the bound it names: refused, the
+// installation fails and nothing of its unpacking stays.
+TEST(UpdateInstallation, AnArchiveBeyondTheBoundsOfAnUpdateFailsAndLeavesNothingUnpacked) {
+  ZipEntry filler{"filler", std::string(1 << 20, '\0')};
+  filler.times = app::LargestUnpacking >> 20;  // with the program, beyond the bound
+  const struct {
+    const char* what;
+    std::function<void()> offer;
+  } cases[] = {
+      {"an archive that inflates beyond the bound",
+       [&] { offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}, filler}); }},
+      {"the program listed twice",
+       [] {
+         offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}});
+         test::listEntryAgain(ftpRoot() + "/tw.zip", 0);
+       }},
+      {"an archive a byte longer than the largest",
+       [] {
+         offerArchive("tw.zip", {{"TW_korvale.exe", goodProgram()}});
+         test::growBeforeDirectory(ftpRoot() + "/tw.zip", app::LargestArchive + 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    test::removeTree(updateFolder() + "/tw_update");
+    c.offer();
+    checkFindsANewVersion();
+    runInstallation();
+    EXPECT_EQ(标签EX14->caption(), "更新安装失败") << c.what;
+    EXPECT_EQ(progressShown, (std::vector<int>{10, 100})) << c.what;
+    EXPECT_FALSE(platform::pathExists(updateFolder() + "/tw_update")) << c.what;
+    EXPECT_FALSE(platform::pathExists(updateFolder() + "/update.bat")) << c.what;
+    EXPECT_LE(platform::regularFileSize(updateFolder() + "/tw_update.zip").value_or(0), app::LargestArchive) << c.what;
+    std::remove((ftpRoot() + "/tw.zip").c_str());
+    std::remove((updateFolder() + "/tw_update.zip").c_str());
   }
 }
 
