@@ -104,6 +104,23 @@ TEST_F(DriveTreeTest, ExpandingListsFoldersOnceThenToggles) {
   EXPECT_EQ(树形列表框EX1->parentItem(system32 + 1) == system32, false);
 }
 
+// Made in an order of their own, so the file system's listing order is not the shown one.
+TEST_F(DriveTreeTest, SubfoldersAreListedByNameCaseInsensitivelyThenByteByByte) {
+  const std::string names = c + "/Names";
+  makeFolder(names);
+  for (const char* name : {"Zeta", "data", "中文", "9", "Windows", "äpfel", "_x", "DATA", ".cache", "apps", "Äpfel",
+                           "10", "Data"})
+    makeFolder(names + "/" + name);
+  onTargetTreeClick(itemNamed(c), 1);
+  int parent = itemNamed("Names");
+  onTargetTreeClick(parent, 1);
+  std::vector<std::string> shown;
+  for (int item = parent + 1; item <= 树形列表框EX1->itemCount(); ++item)
+    if (树形列表框EX1->parentItem(item) == parent) shown.push_back(树形列表框EX1->title(item, Name));
+  EXPECT_EQ(shown, (std::vector<std::string>{".cache", "10", "9", "_x", "apps", "DATA", "Data", "data", "Windows", "Zeta",
+                                             "Äpfel", "äpfel", "中文"}));
+}
+
 TEST_F(DriveTreeTest, AFolderThatCannotBeListedHasNoChildren) {
   int drive = itemNamed(d);
   int count = 树形列表框EX1->itemCount();
