@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "platform/drive_list.h"
 #include "platform/folder_walk.h"
+#include "platform/ui/name_order.h"
 
 namespace korvale::app {
 
@@ -28,6 +29,8 @@ void listItem(ui::TreeList& tree, int item) {
   bool drive = tree.parentItem(item) == kRoot;
   platform::FolderLevel listing =
       platform::listFolderLevel(itemPath(item), drive ? platform::FolderLink::Follow : platform::FolderLink::Refuse);
+  // Users read a folder tree by name; the file system lists in an order of its own.
+  ui::sortByName(listing.folders);
   for (const std::string& name : listing.folders) addUnlistedItem(tree, item, name);
   if (listing.folders.empty()) {
     tree.setTitle(item, ui::TreeList::TagElement, tree.title(item, ui::TreeList::NameElement));

@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The drive tree of the scan page: the computer, its drives and, listed the
-// first time each is expanded, their folders, every item with a check box.
+// The drive tree of the scan page: the computer, its drives and, listed by
+// name the first time each is expanded, their folders, every item with a check box.
 namespace korvale::app {
 
 // Where the drives are read from: the mount table and the sysfs folder that

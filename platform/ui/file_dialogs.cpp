@@ -7,13 +7,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <future>
 
 #include "platform/file_io.h"
@@ -115,15 +124,91 @@ std::string pickFileOrFolder(const std::string& prompt) {
   return withoutTrailingSlash(detail::fromQt(answerOf(*edit, *tree, *model)));
 }
 
+// Qt's file model writes sizes and dates in the system's locale, whatever the
+// program's own: under LANG=C.UTF-8 the dialogs would read "14 Dec 2026 18:18".
+class ProgramLocaleColumns : public QIdentityProxyModel {
+ public:
+  static constexpr int SizeColumn = 1;
+  static constexpr int DateColumn = 3;
+
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && (index.column() == SizeColumn || index.column() == DateColumn)) {
+      const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+      QModelIndex file = mapToSource(index);
+      if (index.column() == DateColumn) return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+      if (!files->isDir(file)) return QLocale().formattedDataSize(files->size(file));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The width a cell of `view` needs for `text`: the text and the margins that
+// the view's items keep on either side.
+int cellWidth(const QTreeView& view, const QString& text) {
+  int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+  return view.fontMetrics().horizontalAdvance(text) + 2 * margin;
+}
+
+// The side panel shows every place whole, and the detail view every size, type
+// and date whole while the name takes the width that is left. The dialog
+// opens wide enough for both with the name column at Qt's own width and the
+// longest size ("1023.99 MiB") and date that the program's locale writes.
+void fitToContents(QFileDialog& dialog) {
+  auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (!places || !details || !splitter || !dialog.layout()) return;
+  int placesWidth = 0;
+  for (int row = 0; row < places->model()->rowCount(); ++row)
+    placesWidth = std::max(placesWidth, places->sizeHintForIndex(places->model()->index(row, 0)).width());
+  placesWidth += 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
+
+  QHeaderView* header = details->header();
+  const QString longestSize = QLocale().formattedDataSize(1073731000);
+  const QString longestDate = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+  int columnsWidth = header->sectionSize(0);
+  for (int column = 1; column < header->count(); ++column) {
+    const QString& longest = column == ProgramLocaleColumns::SizeColumn   ? longestSize
+                             : column == ProgramLocaleColumns::DateColumn ? longestDate
+                                                                          : QString();
+    columnsWidth += std::max({header->sectionSizeHint(column), header->sectionSize(column), cellWidth(*details, longest)});
+  }
+  int detailsWidth = columnsWidth + 2 * details->frameWidth() + details->verticalScrollBar()->sizeHint().width();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+  dialog.layout()->activate();  // the panes get the widths that the dialog's size gives them
+  placesWidth = std::max(placesWidth, places->width());
+  int around = dialog.width() - places->width() - details->width();
+  dialog.resize(std::max(dialog.width(), around + placesWidth + detailsWidth), dialog.height());
+  dialog.layout()->activate();
+  splitter->setSizes({placesWidth, splitter->width() - splitter->handleWidth() - placesWidth});
+}
+
+// Runs Qt's own file dialog, with the program's locale and sized to its contents.
+std::string runFileDialog(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setProxyModel(new ProgramLocaleColumns(&dialog));
+  fitToContents(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return withoutTrailingSlash(detail::fromQt(dialog.selectedFiles().first()));
+}
+
 }  // namespace
 
 std::string chooseFileToOpen(const std::string& title, const std::string& filterText, const std::string& pattern) {
   if (auto answer = detail::pathFor({"open file", title, "", 0, filterText + "|" + pattern})) return *answer;
   return onGuiThread([=] {
     QString filter = detail::toQt(filterText) + QStringLiteral(" (") + detail::toQt(pattern) + QStringLiteral(")");
+    QFileDialog dialog(QApplication::activeWindow(), detail::toQt(title), detail::toQt(startFolder()), filter);
     // The filter's own text already names its pattern; Qt would show it a second time.
-    return detail::fromQt(QFileDialog::getOpenFileName(QApplication::activeWindow(), detail::toQt(title), QString(),
-                                                       filter, nullptr, QFileDialog::HideNameFilterDetails));
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
   });
 }
 
@@ -132,12 +217,10 @@ std::string pickFolder(const std::string& prompt, bool filesToo) {
   return onGuiThread([=] {
     if (filesToo) return pickFileOrFolder(prompt);
     QFileDialog dialog(QApplication::activeWindow(), detail::toQt(prompt));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return withoutTrailingSlash(detail::fromQt(dialog.selectedFiles().first()));
+    return runFileDialog(dialog);
   });
 }
 

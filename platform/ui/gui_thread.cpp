@@ -5,17 +5,16 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
-#include <QTranslator>
 
 #include <atomic>
 #include <deque>
 #include <thread>
 
 #include "platform/ui/control_state.h"
+#include "platform/ui/program_language.h"
 #include "platform/ui/ui_queue.h"
 
 namespace korvale::platform::ui {
@@ -66,16 +65,6 @@ void chooseFont() {
       return;
     }
   }
-}
-
-// The program speaks Chinese: Qt's own texts too (the buttons of message
-// boxes, the file dialog, the folder picker), from Qt's translations.
-void speakChinese() {
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(translator);
-  else
-    delete translator;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/list_view.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -185,7 +186,15 @@ int ListView::currentRow() const {
 void ListView::setCurrentRow(int row) {
   detail::change(
       listState(state_), [row](ListState& s) { s.current = validRow(s, row) ? row : 0; },
-      quietly([row](ListState&, QTreeWidget* w) { w->setCurrentItem(w->topLevelItem(row - 1)); }));
+      quietly([row](ListState&, QTreeWidget* w) {
+        // Qt scrolls the new current row's first cell into view; the user's
+        // sideways scroll stays, so the last column that an action writes
+        // is still in sight.
+        QScrollBar* across = w->horizontalScrollBar();
+        int left = across->value();
+        w->setCurrentItem(w->topLevelItem(row - 1));
+        across->setValue(left);
+      }));
 }
 
 std::int64_t ListView::rowValue(int row) const {

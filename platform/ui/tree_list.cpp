@@ -1,6 +1,7 @@
 #include "platform/ui/tree_list.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -52,7 +53,9 @@ auto quietly(Apply apply) {
 }
 
 // Tells the parts of an item apart and reports the click; the tree itself
-// neither expands nor ticks anything.
+// neither expands nor ticks anything. The keys that expand or collapse an item
+// (Right and "+", Left and "-") are reported as a click on its expander, so an
+// item whose subfolders are not listed yet is listed as a click lists it.
 class ClickFilter : public QObject {
  public:
   ClickFilter(QTreeWidget* tree, std::weak_ptr<TreeState> state) : QObject(tree), tree_(tree), state_(std::move(state)) {}
@@ -60,16 +63,26 @@ class ClickFilter : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonDblClick) return true;
-    if (event->type() != QEvent::MouseButtonPress) return false;
+    if (event->type() == QEvent::MouseButtonPress) return mousePress(static_cast<QMouseEvent*>(event));
+    if (event->type() == QEvent::KeyPress) return keyPress(static_cast<QKeyEvent*>(event));
+    return false;
+  }
+
+ private:
+  // The item's number, 0 for none.
+  static int numberOf(const TreeState& state, QTreeWidgetItem* item) {
+    auto found = std::find(state.widgetItems.begin(), state.widgetItems.end(), item);
+    return item && found != state.widgetItems.end() ? static_cast<int>(found - state.widgetItems.begin()) + 1 : 0;
+  }
+
+  bool mousePress(QMouseEvent* press) {
     auto held = state_.lock();
     if (!held || !held->clickHandler) return false;
     detail::flushOrSchedule();  // the widget shows every change made so far
-    QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QPoint at = press->position().toPoint();
     QTreeWidgetItem* hit = tree_->itemAt(at);
-    if (!hit) return false;
-    auto found = std::find(held->widgetItems.begin(), held->widgetItems.end(), hit);
-    if (found == held->widgetItems.end()) return false;
-    int number = static_cast<int>(found - held->widgetItems.begin()) + 1;
+    int number = numberOf(*held, hit);
+    if (number == 0) return false;
     QRect rect = tree_->visualItemRect(hit);
     int indicator = tree_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
     int part = at.x() < rect.left() ? 1 : at.x() < rect.left() + indicator ? 2 : 3;
@@ -77,7 +90,22 @@ class ClickFilter : public QObject {
     return part != 3;
   }
 
- private:
+  // Other keys, and Right on an expanded item or Left on a collapsed one, move
+  // as Qt moves: to the first child, to the parent.
+  bool keyPress(QKeyEvent* key) {
+    bool expand = key->key() == Qt::Key_Right || key->key() == Qt::Key_Plus;
+    bool collapse = key->key() == Qt::Key_Left || key->key() == Qt::Key_Minus;
+    if (!expand && !collapse) return false;
+    auto held = state_.lock();
+    if (!held || !held->clickHandler) return false;
+    detail::flushOrSchedule();
+    QTreeWidgetItem* current = tree_->currentItem();
+    int number = numberOf(*held, current);
+    if (number == 0 || current->isExpanded() == expand) return false;
+    held->clickHandler(number, 1);
+    return true;
+  }
+
   QTreeWidget* tree_;
   std::weak_ptr<TreeState> state_;
 };
@@ -92,7 +120,9 @@ TreeList::TreeList(Control& parent, int x, int y, int width, int height) : Contr
   widget->setExpandsOnDoubleClick(false);
   widget->setRootIsDecorated(true);
   detail::attach(state_, widget);
-  widget->viewport()->installEventFilter(new ClickFilter(widget, treeState(state_)));
+  auto* filter = new ClickFilter(widget, treeState(state_));
+  widget->viewport()->installEventFilter(filter);
+  widget->installEventFilter(filter);
 }
 
 int TreeList::addItem(int parent) {

@@ -42,7 +42,10 @@ class TreeList : public Control {
   void refresh();
 
   // A click on an item, on the GUI thread: its number and the part clicked,
-  // 1 the expander, 2 the check box, 3 the name. The tree changes nothing by itself.
+  // 1 the expander, 2 the check box, 3 the name. A key that expands the
+  // current item (Right, "+") while it is collapsed, or collapses it (Left,
+  // "-") while it is expanded, is reported as a click on its expander. The
+  // tree changes nothing by itself.
   void onItemClick(std::function<void(int item, int part)> handler);
 };
 

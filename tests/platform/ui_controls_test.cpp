@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -220,6 +221,25 @@ TEST_F(Fixture, ListKeepsCellsValuesAndCurrentRowAndReportsRightClicks) {
   list.deleteAllRows();
   EXPECT_EQ(list.currentRow(), 0);
   EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// The result list and the quarantine list alike: a row that the program makes
+// current comes into view downwards, while the list stays scrolled sideways
+// where the user left it.
+TEST_F(Fixture, ListMakesARowCurrentWithoutScrollingSideways) {
+  ListView list(window, 0, 0, 200, 80);
+  for (const char* title : {"文件路径", "威胁类型", "处理结果"}) list.insertColumn(title, 150);
+  for (int i = 1; i <= 20; ++i) list.setCell(list.addRow(), 3, "未处理");
+  auto* tree = static_cast<QTreeWidget*>(list.widget());
+  window.show();
+  pumpUntil([&] { return tree->horizontalScrollBar()->maximum() > 0; });
+  QScrollBar* across = tree->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+  across->setValue(across->maximum());
+  list.setCurrentRow(20);
+  EXPECT_EQ(list.currentRow(), 20);
+  EXPECT_EQ(across->value(), across->maximum());
+  EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(tree->topLevelItem(19))));
 }
 
 // A worker reads a row whole and writes a cell only while the row still shows

@@ -1,5 +1,8 @@
 #include "app/scan/drive_tree.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -102,6 +105,48 @@ TEST_F(DriveTreeTest, ExpandingListsFoldersOnceThenToggles) {
   EXPECT_EQ(树形列表框EX1->title(system32, Tag), "System32");
   EXPECT_FALSE(树形列表框EX1->expanded(system32));
   EXPECT_EQ(树形列表框EX1->parentItem(system32 + 1) == system32, false);
+}
+
+// Made in an order of their own, so the file system's listing order is not the shown one.
+TEST_F(DriveTreeTest, SubfoldersAreListedByNameCaseInsensitivelyThenByteByByte) {
+  const std::string names = c + "/Names";
+  makeFolder(names);
+  for (const char* name : {"Zeta", "data", "中文", "9", "Windows", "äpfel", "_x", "DATA", ".cache", "apps", "Äpfel",
+                           "10", "Data"})
+    makeFolder(names + "/" + name);
+  onTargetTreeClick(itemNamed(c), 1);
+  int parent = itemNamed("Names");
+  onTargetTreeClick(parent, 1);
+  std::vector<std::string> shown;
+  for (int item = parent + 1; item <= 树形列表框EX1->itemCount(); ++item)
+    if (树形列表框EX1->parentItem(item) == parent) shown.push_back(树形列表框EX1->title(item, Name));
+  EXPECT_EQ(shown, (std::vector<std::string>{".cache", "10", "9", "_x", "apps", "DATA", "Data", "data", "Windows", "Zeta",
+                                             "Äpfel", "äpfel", "中文"}));
+}
+
+void pressKey(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+// The keyboard's way to the expander, for a folder listed already or not yet.
+TEST_F(DriveTreeTest, RightAndLeftKeysExpandAndCollapseAFolderAsItsExpanderDoes) {
+  auto* widget = static_cast<QTreeWidget*>(树形列表框EX1->widget());
+  int drive = itemNamed(c);
+  widget->setCurrentItem(widget->topLevelItem(0)->child(1));
+  pressKey(widget, Qt::Key_Right);
+  EXPECT_TRUE(树形列表框EX1->expanded(drive));
+  EXPECT_GT(itemNamed("Windows"), 0) << "listed";
+  int count = 树形列表框EX1->itemCount();
+  pressKey(widget, Qt::Key_Left);
+  EXPECT_FALSE(树形列表框EX1->expanded(drive));
+  EXPECT_FALSE(widget->currentItem()->isExpanded());
+  pressKey(widget, Qt::Key_Plus);
+  EXPECT_TRUE(树形列表框EX1->expanded(drive));
+  EXPECT_TRUE(widget->currentItem()->isExpanded());
+  pressKey(widget, Qt::Key_Minus);
+  EXPECT_FALSE(树形列表框EX1->expanded(drive));
+  EXPECT_EQ(树形列表框EX1->itemCount(), count) << "not listed again";
 }
 
 TEST_F(DriveTreeTest, AFolderThatCannotBeListedHasNoChildren) {

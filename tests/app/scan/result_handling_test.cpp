@@ -1,6 +1,11 @@
 // The result list's menu and "处理病毒", on the real window with the real
 // learning library and quarantine folder of this run directory.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -154,6 +159,36 @@ TEST_F(ResultHandling, ARightClickBesideTheRowsShowsNoMenu) {
   showResultMenu(0);
   EXPECT_TRUE(answers::prompts().empty());
   EXPECT_EQ(超级列表框EX1->currentRow(), 2);
+}
+
+// A right-click as the mouse makes it, in the middle of the list's visible width.
+void rightClickRow(QTreeWidget& list, int row) {
+  QWidget* viewport = list.viewport();
+  QPoint at(viewport->width() / 2, list.visualItemRect(list.topLevelItem(row - 1)).center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &menu);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(viewport, &release);
+}
+
+// The status that an action writes stands in the last column, where the user
+// has scrolled to read it.
+TEST_F(ResultHandling, ARightClickKeepsTheListScrolledWhereTheUserLeftIt) {
+  for (const char* name : {"a.exe", "b.exe", "c.exe"}) addRow(folder / name, "未处理");
+  auto* results = static_cast<QTreeWidget*>(超级列表框EX1->widget());
+  ASSERT_TRUE(results->isVisible());
+  QScrollBar* across = results->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0) << "the columns are wider than the list";
+  across->setValue(across->maximum());
+  answers::queueAnswer(4);  // "忽略"
+  rightClickRow(*results, 2);
+  EXPECT_EQ(status(2), "已忽略");
+  EXPECT_EQ(超级列表框EX1->currentRow(), 2);
+  EXPECT_EQ(across->value(), across->maximum());
 }
 
 // The one click of this run: the button stays disabled for good.
