@@ -36,6 +36,13 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
+std::map<std::string, std::string> folderContent(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    entries[entry.path().filename()] = entry.is_regular_file() ? readFile(entry.path()) : "";
+  return entries;
+}
+
 std::string randomBytes(std::size_t count, std::uint32_t seed) {
   std::mt19937 generator(seed);
   std::string bytes(count, '\0');
