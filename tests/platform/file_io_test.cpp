@@ -340,7 +340,7 @@ TEST(FileIo, AWriteCutShortLeavesNothingBesideItsTarget) {
         if (!cut) {
           EXPECT_EQ(status, 0);
           auto whole = before;
-          for (const std::string& name : w.written) whole[name] = data;
+          for (const std::string& name : w.written) whole[name] = test::contentSummary(data);
           EXPECT_EQ(after, whole);
           continue;
         }
