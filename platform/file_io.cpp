@@ -74,12 +74,15 @@ void syncFolder(const std::string& folder) {
 
 // The new file takes over the permissions and owner of the regular file it
 // replaces, as writing into that file would have kept them; only root may give
-// a file away. A link it replaces leaves it a new file.
-void keepAttributesOf(const std::string& path, int fd) {
+// a file away. A link it replaces leaves it a new file. Answers whether
+// anything stands at `path`.
+bool keepAttributesOf(const std::string& path, int fd) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
   [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
   fchmod(fd, st.st_mode & 07777);
+  return true;
 }
 
 struct FreeBlock {
@@ -131,6 +134,7 @@ struct Beside {
   std::string name;  // its temporary name while it has one
   int fd = -1;       // open from its writing until it has its place
   bool unnamed = false;
+  bool targetTaken = false;  // whether a name stood at the target when it was made
 };
 
 // Closes the file and removes its temporary name: a file that did not reach
@@ -164,7 +168,7 @@ bool createFor(Beside& file) {
 // behind when it fails.
 bool startBeside(Beside& file, std::string_view data) {
   if (!createFor(file)) return false;
-  keepAttributesOf(file.target, file.fd);
+  file.targetTaken = keepAttributesOf(file.target, file.fd);
   if (!writeAll(file.fd, data)) {
     letGo(file);
     return false;
@@ -199,8 +203,8 @@ bool linkAs(const Beside& file, const std::string& name) {
 bool moveInPlace(Beside& file) {
   bool placed = false;
   if (file.unnamed) {
-    placed = linkAs(file, file.target);
-    if (!placed && errno == EEXIST) {
+    placed = !file.targetTaken && linkAs(file, file.target);
+    if (!placed && (file.targetTaken || errno == EEXIST)) {
       std::optional<std::string> name =
           takeFreeName(file.target, [&](const std::string& candidate) { return linkAs(file, candidate); });
       if (name) file.name = std::move(*name);
