@@ -74,30 +74,35 @@ void syncFolder(const std::string& folder) {
 
 // The new file takes over the permissions and owner of the regular file it
 // replaces, as writing into that file would have kept them; only root may give
-// a file away. A link it replaces leaves it a new file.
-void keepAttributesOf(const std::string& path, int fd) {
+// a file away. A link it replaces leaves it a new file. Answers whether
+// anything stands at `path`.
+bool keepAttributesOf(const std::string& path, int fd) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
   [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
   fchmod(fd, st.st_mode & 07777);
+  return true;
 }
 
 struct FreeBlock {
   void operator()(char* p) const { std::free(p); }
 };
 
-constexpr std::string_view LeftoverMark = ".tmp-";
+// The program's own temporary names: hidden, marked as its own and random, so
+// that the start-up can tell them from every name a user gives a file.
+constexpr std::string_view LeftoverMark = ".korvale-tmp-";
 constexpr std::size_t LeftoverLetters = 6;
+constexpr std::size_t LeftoverGrowth = 1 + LeftoverMark.size() + LeftoverLetters;
 constexpr std::string_view LeftoverAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// "<name>.tmp-" and six random letters or digits, the name cut short where
-// the whole would pass the file system's limit of 255 bytes.
+// "." + name + ".korvale-tmp-" and six random letters or digits, the name cut
+// short where the whole would pass the file system's limit of 255 bytes.
 std::string besideName(const std::string& path) {
   constexpr std::size_t NameLimit = 255;
-  constexpr std::size_t Added = LeftoverMark.size() + LeftoverLetters;
   std::string::size_type slash = path.rfind('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(0, nameStart + std::min(path.size() - nameStart, NameLimit - Added));
+  std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart, NameLimit - LeftoverGrowth);
   name += LeftoverMark;
   // One draw for all six letters (62^6 < 2^64): a draw per letter would cost
   // a system call each, and a batch names many files.
@@ -108,68 +113,107 @@ std::string besideName(const std::string& path) {
   return name;
 }
 
-// A fresh file beside `path`, made with mode 0666 so that the umask (and a
-// default ACL of the folder) decides as for any file a program makes.
-int createBeside(const std::string& path, std::string& name) {
+// Gives fresh temporary names beside `target` to `take` until it takes one
+// that was free (false with EEXIST when it was not); the name it took.
+std::optional<std::string> takeFreeName(const std::string& target, const std::function<bool(const std::string&)>& take) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = besideName(path);
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    std::string name = besideName(target);
+    if (take(name)) return name;
+    if (errno != EEXIST) return std::nullopt;
   }
-  return -1;
+  return std::nullopt;
 }
 
-// A fresh file beside `target`, open from its writing until its flush.
+// A file on its way to `target`. It is written unnamed, so that a write cut
+// short by a crash leaves nothing; only a file system without unnamed files
+// has it written under a temporary name, which the file carries from its
+// creation until it is moved into place.
 struct Beside {
   explicit Beside(std::string target = {}) : target(std::move(target)) {}
   std::string target;
-  std::string name;
-  int fd = -1;
+  std::string name;  // its temporary name while it has one
+  int fd = -1;       // open from its writing until it has its place
+  bool unnamed = false;
+  bool targetTaken = false;  // whether a name stood at the target when it was made
 };
 
-void discard(Beside& file) {
+// Closes the file and removes its temporary name: a file that did not reach
+// its place leaves nothing behind.
+void letGo(Beside& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  unlink(file.name.c_str());
+  if (!file.name.empty()) unlink(file.name.c_str());
+  file.name.clear();
 }
 
-// Makes the file beside its target and writes the data into it. The disk is
+// A fresh file for `target`, made with mode 0666 so that the umask (and a
+// default ACL of the folder) decides as for any file a program makes.
+bool createFor(Beside& file) {
+  file.fd = open(folderOf(file.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  file.unnamed = file.fd >= 0;
+  if (file.unnamed) return true;
+  // What a file system without unnamed files answers, or an older kernel.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  std::optional<std::string> name = takeFreeName(file.target, [&](const std::string& candidate) {
+    file.fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    return file.fd >= 0;
+  });
+  if (name) file.name = std::move(*name);
+  return file.fd >= 0;
+}
+
+// Makes the file for its target and writes the data into it. The disk is
 // asked to start on the data at once, so that writing the next file of a batch
 // overlaps with it and the flush finds little left to do. Nothing is left
 // behind when it fails.
 bool startBeside(Beside& file, std::string_view data) {
-  file.fd = createBeside(file.target, file.name);
-  if (file.fd < 0) return false;
-  keepAttributesOf(file.target, file.fd);
+  if (!createFor(file)) return false;
+  file.targetTaken = keepAttributesOf(file.target, file.fd);
   if (!writeAll(file.fd, data)) {
-    discard(file);
+    letGo(file);
     return false;
   }
   sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return true;
 }
 
-// Flushes the file to disk and closes it; nothing is left behind when it fails.
+// Flushes the file to disk; one with a name is closed, an unnamed one stays
+// open until it has its place. Nothing is left behind when it fails.
 bool finishBeside(Beside& file) {
   bool flushed = fsync(file.fd) == 0;
-  flushed = close(file.fd) == 0 && flushed;
-  file.fd = -1;
-  if (!flushed) unlink(file.name.c_str());
+  if (!file.unnamed) {
+    flushed = close(file.fd) == 0 && flushed;
+    file.fd = -1;
+  }
+  if (!flushed) letGo(file);
   return flushed;
 }
 
-// Moves the flushed file over its target in one step.
-bool moveInPlace(const Beside& file) {
-  if (rename(file.name.c_str(), file.target.c_str()) == 0) return true;
-  unlink(file.name.c_str());
-  return false;
+// Gives the flushed file the name `name` as well; false (EEXIST) when the
+// name is taken.
+bool linkAs(const Beside& file, const std::string& name) {
+  if (!file.unnamed) return link(file.name.c_str(), name.c_str()) == 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Writes the data to a fresh file beside `path` and flushes it; returns its name.
-std::optional<std::string> writeBeside(const std::string& path, std::string_view data) {
-  Beside file(path);
-  if (!startBeside(file, data) || !finishBeside(file)) return std::nullopt;
-  return file.name;
+// Puts the flushed file in its target's place in one step and lets it go. An
+// unnamed file takes a free name at once; over a taken one it goes by a
+// temporary name and a rename, which alone replaces a name in one step.
+bool moveInPlace(Beside& file) {
+  bool placed = false;
+  if (file.unnamed) {
+    placed = !file.targetTaken && linkAs(file, file.target);
+    if (!placed && (file.targetTaken || errno == EEXIST)) {
+      std::optional<std::string> name =
+          takeFreeName(file.target, [&](const std::string& candidate) { return linkAs(file, candidate); });
+      if (name) file.name = std::move(*name);
+    }
+  }
+  if (!placed && !file.name.empty()) placed = rename(file.name.c_str(), file.target.c_str()) == 0;
+  if (placed) file.name.clear();
+  letGo(file);
+  return placed;
 }
 
 // The file that `path` names: a symbolic link is followed, link by link, to
@@ -194,7 +238,7 @@ bool mayReplace(const std::string& file) {
   return errno == ENOENT;
 }
 
-// Writes the data beside `path` and renames it into place in one step.
+// Writes the data for `path`, flushes it and puts it in place in one step.
 bool putInPlace(const std::string& path, std::string_view data) {
   Beside file(path);
   if (!startBeside(file, data) || !finishBeside(file) || !moveInPlace(file)) return false;
@@ -345,11 +389,11 @@ std::vector<bool> replaceFiles(std::span<const FileReplacement> files) {
 }
 
 bool createFileExclusive(const std::string& path, std::string_view data) {
-  std::optional<std::string> temp = writeBeside(path, data);
-  if (!temp) return false;
-  // link() refuses an existing name, so nothing already there is ever replaced.
-  bool placed = link(temp->c_str(), path.c_str()) == 0;
-  unlink(temp->c_str());
+  Beside file(path);
+  if (!startBeside(file, data) || !finishBeside(file)) return false;
+  // A link refuses an existing name, so nothing already there is ever replaced.
+  bool placed = linkAs(file, path);
+  letGo(file);
   if (placed) syncFolder(folderOf(path));
   return placed;
 }
@@ -357,8 +401,7 @@ bool createFileExclusive(const std::string& path, std::string_view data) {
 bool placeFile(const std::string& path, std::string_view data) {
   // Far down a tree the file, or the one written beside it, lies beyond the
   // path limit: then every step goes through one handle of the folder.
-  constexpr std::size_t BesideGrowth = LeftoverMark.size() + LeftoverLetters;
-  const OpenablePath place(path, BesideGrowth);
+  const OpenablePath place(path, LeftoverGrowth);
   const std::string& file = place.path();
   // A link there is replaced itself: only a regular file asks for the right to write.
   struct stat st {};
@@ -367,7 +410,7 @@ bool placeFile(const std::string& path, std::string_view data) {
 }
 
 bool isReplaceLeftover(std::string_view name) {
-  if (name.size() <= LeftoverMark.size() + LeftoverLetters) return false;
+  if (name.size() <= LeftoverGrowth || name.front() != '.') return false;
   std::string_view tail = name.substr(name.size() - LeftoverLetters);
   return name.substr(name.size() - LeftoverLetters - LeftoverMark.size(), LeftoverMark.size()) == LeftoverMark &&
          tail.find_first_not_of(LeftoverAlphabet) == std::string_view::npos;

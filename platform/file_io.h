@@ -81,12 +81,16 @@ using PieceWatcher = std::function<void(const char* block, std::size_t filled, b
 // first bytes can go on while the rest is read.
 std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher = {});
 
-// Writes `data` beside the file, flushes it to disk and then puts it in place
-// in one step, so the file holds either its old or its new content after a
-// crash or a full disk. A file that is there keeps its permissions and owner,
-// and is refused (false) when the user may not write into it. When `path` is a
-// symbolic link, the file it names is replaced, beside itself, and the link
-// stays. A new file is made as any program makes one: mode 0666 less the umask.
+// Writes `data` into a file of its own beside the file, flushes it to disk and
+// then puts it in place in one step, so the file holds either its old or its
+// new content after a crash or a full disk. Until it is whole the new file has
+// no name, so a crash leaves nothing of it; only where the file system has no
+// unnamed files, or in the instant of the step itself, can it be left under a
+// temporary name (see isReplaceLeftover). A file that is there keeps its
+// permissions and owner, and is refused (false) when the user may not write
+// into it. When `path` is a symbolic link, the file it names is replaced,
+// beside itself, and the link stays. A new file is made as any program makes
+// one: mode 0666 less the umask.
 bool replaceFile(const std::string& path, std::string_view data);
 
 struct FileReplacement {
@@ -99,7 +103,7 @@ struct FileReplacement {
 // order. All are written beside their targets first, then flushed, then put
 // in place, and each folder is flushed once, so the disk is waited for once
 // per file and once per folder rather than twice per file. Every file is held
-// open until all are written: a batch is a handful of files, not thousands.
+// open until it is in place: a batch is a handful of files, not thousands.
 std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 
 // As replaceFile, but never replaces: false when `path` already exists (also
@@ -114,9 +118,10 @@ bool createFileExclusive(const std::string& path, std::string_view data);
 // The folder must exist; it may lie beyond the system's path limit.
 bool placeFile(const std::string& path, std::string_view data);
 
-// Whether a file name is that of a file replaceFile or placeFile was still
-// writing beside its target when the program ended ("<name>.tmp-" and six
-// letters or digits).
+// Whether a file name is one that the program gives a file of its own while it
+// puts it in place: "." + the name + ".korvale-tmp-" + six letters or digits.
+// Such a file left over was never put in place. No other name is one: a
+// user's file is never taken for a leftover.
 bool isReplaceLeftover(std::string_view name);
 
 bool isDirectory(const std::string& path);

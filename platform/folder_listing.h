@@ -23,8 +23,9 @@ std::vector<FolderEntry> listFolder(const std::string& folder);
 // False when anything remained.
 bool removeFolderTree(const std::string& folder);
 
-// Deletes the files that replaceFile left half written in the folder when the
-// program ended during a write ("<name>.tmp-XXXXXX"); nothing else.
+// Deletes the regular files of the folder that the program left under its own
+// temporary names (isReplaceLeftover) when it ended during a write; nothing
+// else, and nothing that a link names.
 void removeReplaceLeftovers(const std::string& folder);
 
 // Moves a file: renamed in one step when source and target share a file

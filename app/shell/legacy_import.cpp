@@ -37,6 +37,12 @@ bool importFiles(const std::string& folder, const std::string& into, int answer,
   bool all = true;
   for (const auto& entry : platform::listFolder(folder)) {
     if (entry.kind == platform::FolderEntry::Folder) continue;
+    // Under a name of the program's own temporary files, the next start would
+    // take it for a leftover and delete it: it stays in the old folder.
+    if (platform::isReplaceLeftover(entry.name)) {
+      all = false;
+      continue;
+    }
     std::string source = folder + "/" + entry.name;
     std::string target = into + "/" + entry.name;
     if (!(definitions ? importDefinition(source, target, answer) : platform::moveFile(source, target))) all = false;

@@ -54,10 +54,13 @@ bool ensureFolders() {
   return true;
 }
 
-// A run that ended during a save leaves its half-written file beside the one
-// it replaced. No other copy runs now (it would hold the libraries in use).
+// A run that ended in the instant a file went into place, or on a file system
+// without unnamed files, leaves it under its temporary name: in "Def",
+// "QZVirBin" or the run folder, where the settings and the program file are
+// replaced. No other copy runs now (it would hold the libraries in use).
 void sweepInterruptedWrites() {
   for (const char* name : {"Def", "QZVirBin"}) platform::removeReplaceLeftovers(inRunDirectory(name));
+  platform::removeReplaceLeftovers(platform::programFolder());
 }
 
 // The program digests its own file itself, whole, not through the hash engine.

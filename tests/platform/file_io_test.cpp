@@ -1,15 +1,26 @@
 #include "platform/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
 #include "tests/support/ordinary_user.h"
@@ -248,14 +259,106 @@ TEST(FileIo, NewFilesTakeTheirModeFromTheUmask) {
   }
 }
 
+// Only the names the program gives its own files are leftovers; names of
+// the user's, even of a like form, never are.
 TEST(FileIo, LeftoversOfAReplaceAreToldByTheirWholeName) {
   const struct {
     const char* name;
     bool leftover;
-  } cases[] = {{"Orvund1.def.tmp-Ab3dE9", true}, {"a.qzb.tmp-000000", true}, {"x.tmp-abcde", false},
-               {"x.tmp-abcdefg", false},          {"x.tmp-ab-def", false},     {".tmp-abcdef", false},
-               {"Orvund1.def", false},            {"x.TMP-abcdef", false}};
+  } cases[] = {{".Orvund1.def.korvale-tmp-Ab3dE9", true}, {".a.korvale-tmp-000000", true},
+               {"Orvund1.def.tmp-Ab3dE9", false},         {"Notes.tmp-backup", false},
+               {"a.korvale-tmp-000000", false},           {".korvale-tmp-abcdef", false},
+               {".x.korvale-tmp-abcde", false},           {".x.korvale-tmp-abcdefg", false},
+               {".x.korvale-tmp-ab-def", false},          {".x.KORVALE-tmp-abcdef", false},
+               {".x.korvale-tmp-abcdef~", false},         {"Orvund1.def", false}};
   for (const auto& c : cases) EXPECT_EQ(isReplaceLeftover(c.name), c.leftover) << c.name;
+}
+
+// Makes the system refuse unnamed files, as a file system without them does.
+bool refuseUnnamedFiles() {
+  constexpr unsigned UnnamedBit = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 6),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, UnnamedBit),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, UnnamedBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A write cut short, by a kill in its middle or by a write that fails, leaves
+// the folder as it was: the target whole, nothing beside it. The file size
+// limit cuts it: its signal ends the process in the middle of the write as a
+// kill would, or, ignored, makes the write fail part-way. Where the file system
+// has no unnamed files, only a kill can leave a file, under a leftover's name.
+TEST(FileIo, AWriteCutShortLeavesNothingBesideItsTarget) {
+  constexpr rlim_t SizeLimit = 16 << 10;
+  const std::string data = test::randomBytes(4 * SizeLimit, 3);
+  using Write = std::function<bool(const std::string& folder)>;
+  const struct {
+    const char* what;
+    Write write;
+    std::vector<std::string> written;  // the names that hold the data when the write is whole
+  } writes[] = {
+      {"replaceFile over a file", [&](const std::string& f) { return replaceFile(f + "/old.def", data); }, {"old.def"}},
+      {"replaceFile of a new file", [&](const std::string& f) { return replaceFile(f + "/new.def", data); },
+       {"new.def"}},
+      {"replaceFiles",
+       [&](const std::string& f) {
+         const FileReplacement batch[] = {{f + "/old.def", data}, {f + "/new.def", data}};
+         return replaceFiles(batch) == std::vector<bool>{true, true};
+       },
+       {"old.def", "new.def"}},
+      {"createFileExclusive", [&](const std::string& f) { return createFileExclusive(f + "/new.qzb", data); },
+       {"new.qzb"}},
+      {"placeFile over a file", [&](const std::string& f) { return placeFile(f + "/old.def", data); }, {"old.def"}},
+      {"placeFile of a new file", [&](const std::string& f) { return placeFile(f + "/new.exe", data); },
+       {"new.exe"}},
+  };
+  const std::optional<test::AtSizeLimit> ends[] = {std::nullopt, test::AtSizeLimit::Killed,
+                                                    test::AtSizeLimit::WriteFails};
+  for (bool unnamed : {true, false}) {
+    for (const std::optional<test::AtSizeLimit>& cut : ends) {
+      for (const auto& w : writes) {
+        SCOPED_TRACE(std::string(w.what) + (unnamed ? "" : ", without unnamed files") +
+                     (!cut ? ", whole" : cut == test::AtSizeLimit::Killed ? ", killed" : ", failed"));
+        test::ScratchFolder folder;
+        test::writeFile(folder / "old.def", "old");
+        const auto before = test::folderContent(folder.path());
+        const std::optional<int> status = test::runWithFileSizeLimit(
+            cut ? SizeLimit : 2 * data.size(), cut.value_or(test::AtSizeLimit::Killed), [&] {
+              if (!unnamed && !refuseUnnamedFiles()) return 20;
+              return w.write(folder.path()) ? 0 : 1;
+            });
+        const auto after = test::folderContent(folder.path());
+        if (!cut) {
+          EXPECT_EQ(status, 0);
+          auto whole = before;
+          for (const std::string& name : w.written) whole[name] = test::contentSummary(data);
+          EXPECT_EQ(after, whole);
+          continue;
+        }
+        EXPECT_EQ(status, cut == test::AtSizeLimit::Killed ? 1000 + SIGXFSZ : 1);
+        if (!unnamed && cut == test::AtSizeLimit::Killed) {
+          std::map<std::string, std::string> left = after;
+          for (const auto& [name, content] : before) {
+            EXPECT_EQ(left[name], content) << name;
+            left.erase(name);
+          }
+          ASSERT_EQ(left.size(), 1u);
+          EXPECT_TRUE(isReplaceLeftover(left.begin()->first)) << left.begin()->first;
+          continue;
+        }
+        EXPECT_EQ(after, before);
+      }
+    }
+  }
 }
 
 // Putting a file back where the user had it: the whole content or nothing, the

@@ -48,19 +48,24 @@ TEST(RemoveFolderTree, APlainFileIsNoFolder) {
   EXPECT_FALSE(removeFolderTree(folder / "missing"));
 }
 
-// What replaceFile leaves when the program ends during a write goes; anything
-// else, even of a like name, stays.
+// What the program leaves under its own temporary names when it ends during a
+// write goes; anything else, even of a like name, stays, and so does what a
+// link of such a name names.
 TEST(RemoveReplaceLeftovers, RemovesOnlyHalfWrittenFiles) {
   test::ScratchFolder folder;
-  for (const char* name : {"Orvund1.def.tmp-Ab3dE9", "x.qzb.tmp-000000"}) test::writeFile(folder / name, "half");
-  for (const char* name : {"Orvund1.def", "x.tmp-abcde", "x.tmp-abcdefg", "notes.txt"}) test::writeFile(folder / name, "k");
-  fs::create_directory(folder / "d.tmp-abcdef");
-  fs::create_symlink(folder / "notes.txt", folder / "l.tmp-abcdef");
+  for (const char* name : {".Orvund1.def.korvale-tmp-Ab3dE9", ".x.qzb.korvale-tmp-000000"})
+    test::writeFile(folder / name, "half");
+  std::set<std::string> kept = {"Orvund1.def", "Orvund1.def.tmp-Ab3dE9", "x.korvale-tmp-abcdef",
+                                ".x.korvale-tmp-abcde", "notes.txt"};
+  for (const std::string& name : kept) test::writeFile(folder / name, "k");
+  fs::create_directory(folder / ".d.korvale-tmp-abcdef");
+  fs::create_symlink(folder / "notes.txt", folder / ".l.korvale-tmp-abcdef");
+  kept.insert({".d.korvale-tmp-abcdef", ".l.korvale-tmp-abcdef"});
   removeReplaceLeftovers(folder.path());
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder.path())) left.insert(entry.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"Orvund1.def", "x.tmp-abcde", "x.tmp-abcdefg", "notes.txt", "d.tmp-abcdef",
-                                         "l.tmp-abcdef"}));
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(test::readFile(folder / "notes.txt"), "k");
 }
 
 }  // namespace

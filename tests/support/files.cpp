@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -34,6 +35,22 @@ std::string readFile(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::string contentSummary(std::string_view content) {
+  if (content.size() <= 64) return std::string(content);
+  std::uint64_t digest = 14695981039346656037u;  // FNV-1a
+  for (unsigned char c : content) digest = (digest ^ c) * 1099511628211u;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(digest));
+  return "<" + std::to_string(content.size()) + " bytes, " + digits + ">";
+}
+
+std::map<std::string, std::string> folderContent(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    entries[entry.path().filename()] = entry.is_regular_file() ? contentSummary(readFile(entry.path())) : "";
+  return entries;
 }
 
 std::string randomBytes(std::size_t count, std::uint32_t seed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,11 @@ std::string readFile(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string randomBytes(std::size_t count, std::uint32_t seed);
 void removeTree(const std::string& path);
+// Content as a failing test shows it: itself when short, else its size and a
+// digest, so that a difference in megabytes reads in one line.
+std::string contentSummary(std::string_view content);
+// Every entry of a folder by name, with the summary of each file's content
+// (links are read through; folders and others hold "").
+std::map<std::string, std::string> folderContent(const std::string& folder);
 
 }  // namespace korvale::test

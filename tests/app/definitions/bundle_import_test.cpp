@@ -82,7 +82,9 @@ TEST_F(BundleImport, WritesEachRecordAsTheSplitRuleGivesIt) {
       {"empty, . and .. names are skipped", {}, record("", "e") + record(".", "e") + record("..", "e") +
        record("A.def", "a"), Merge, 1, {{"A.def", "a"}}},
       {"a name the start-up would sweep as a half-written file is skipped", {},
-       record("notes.tmp-A1b2C3", "e") + record("A.def", "a"), Merge, 1, {{"A.def", "a"}}},
+       record(".notes.korvale-tmp-A1b2C3", "e") + record("A.def", "a"), Merge, 1, {{"A.def", "a"}}},
+      {"a name of the user's of a like form is written", {}, record("notes.tmp-A1b2C3", "n"), Merge, 1,
+       {{"notes.tmp-A1b2C3", "n"}}},
       {"pieces without a small separator are skipped", {}, "garbage" + Big + Big + record("A.def", "a") + "tail",
        Merge, 1, {{"A.def", "a"}}},
       {"an empty bundle writes nothing", {{"A.def", "old"}}, "", Overwrite, 1, {{"A.def", "old"}}},

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/engines/learning/orvund_library.h"
+#include "tests/support/child_process.h"
 #include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
@@ -381,6 +383,35 @@ TEST_F(QuarantinePage, RestoreWritesTheWholeFileOrNothing) {
     if (std::filesystem::exists(place.path()))
       for (const auto& entry : std::filesystem::directory_iterator(place.path())) beside.push_back(entry.path());
     EXPECT_LE(beside.size(), 1u) << "nothing is left beside the target";
+  }
+}
+
+// A restore that ends in the middle of its write, killed there or with the
+// write failing part-way, leaves no part of the threat beside the user's file:
+// the place holds what it held, and the quarantine file stays.
+TEST_F(QuarantinePage, ARestoreCutShortInItsWriteLeavesNoPartOfTheFile) {
+  const std::string content = test::randomBytes(256 << 10, 11);
+  for (test::AtSizeLimit end : {test::AtSizeLimit::Killed, test::AtSizeLimit::WriteFails}) {
+    for (bool fileThere : {false, true}) {
+      const bool killed = end == test::AtSizeLimit::Killed;
+      SCOPED_TRACE(std::string(killed ? "killed" : "failed") + (fileThere ? ", over a file" : ""));
+      quarantine::testing::emptyQuarantineFolder();
+      test::ScratchFolder place;
+      const std::string target = place / "restored.exe";
+      quarantinedAt(target, content);
+      ASSERT_EQ(quarantine::testing::quarantineNames().size(), 1u);
+      const std::string qzb = inQuarantine(quarantine::testing::quarantineNames()[0]);
+      if (fileThere) test::writeFile(target, "what stood there before");
+      const auto before = test::folderContent(place.path());
+      select(1);
+      const std::optional<int> status = test::runWithFileSizeLimit(64 << 10, end, [] {
+        restoreQuarantined();
+        return 0;
+      });
+      EXPECT_EQ(status, killed ? 1000 + SIGXFSZ : 0);
+      EXPECT_EQ(test::folderContent(place.path()), before);
+      EXPECT_TRUE(platform::pathExists(qzb));
+    }
   }
 }
 

@@ -150,6 +150,24 @@ TEST_F(LegacyImport, ALearnCallAfterTheImportKeepsTheImportedDefinitions) {
   call学习初始化();
 }
 
+// A file under a name of the program's own temporary files would be taken for
+// a leftover and deleted at the next start: it does not come over, and the
+// old folder stays whatever the answers.
+TEST_F(LegacyImport, AFileNamedLikeTheProgramsTemporaryFilesStaysInTheOldFolder) {
+  for (std::string source : {"VirusSS/.Orvund2.def.korvale-tmp-Ab3dE9", "KtwBin/.b.qzb.korvale-tmp-000000"}) {
+    SetUp();
+    test::writeFile(legacy() + "/" + source, "kept");
+    answers::queueAnswer(1);
+    answers::queueAnswer(1);
+    importLegacyData();
+    EXPECT_EQ(test::readFile(legacy() + "/" + source), "kept") << source;
+    const std::string name = source.substr(source.find('/') + 1);
+    for (const char* folder : {"Def/", "QZVirBin/"}) EXPECT_FALSE(platform::pathExists(inRun(folder + name))) << source;
+    EXPECT_EQ(test::readFile(inRun("Def/Orvund1.def")), "OLDNEW") << source;  // the others came over
+    TearDown();
+  }
+}
+
 // The earlier version's folder is a link to a folder of the user's, or holds
 // one: the yes to the deletion removes links as links, never what they name.
 TEST_F(LegacyImport, DeletingTheOldFolderNeverFollowsALink) {

@@ -341,21 +341,30 @@ TEST(ProgramExit, AWorkerStartedByASlideThatOutlastsTheCloseEndsBeforeTheWindowG
   EXPECT_TRUE(prompts.empty());
 }
 
-// Start-up makes its files as any program makes files, and sweeps what an
-// earlier run left half written in "Def" and "QZVirBin".
-TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterruptedWrites) {
-  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) std::remove(inRun(name).c_str());
-  for (const char* folder : {"Def", "QZVirBin"}) platform::ensureDirectory(inRun(folder));
-  const std::vector<std::string> leftovers = {"Def/Orvund1.def.tmp-Ab3dE9", "QZVirBin/x.qzb.tmp-000000"};
-  const std::vector<std::string> kept = {"Def/notes.tmp-abc", "QZVirBin/y.qzb", "QZV_Config.ini.tmp-Ab3dE9"};
-  for (const std::string& name : leftovers) test::writeFile(inRun(name), "half");
-  for (const std::string& name : kept) test::writeFile(inRun(name), "kept");
-  auto [status, prompts] = finish(startChild([] {
-    umask(027);
+// Starts the program and closes it at once: its exit status and its prompts.
+std::pair<int, std::vector<std::string>> startAndClose(const std::function<void()>& before = {}) {
+  return finish(startChild([before] {
+    if (before) before();
     if (!startProgram()) return 10;
     窗口EX1->close();
     return finishProgram(0);
   }));
+}
+
+// Start-up makes its files as any program makes files, and sweeps what an
+// earlier run left under the program's temporary names in "Def", "QZVirBin"
+// and the run folder; files of the user's, whatever their names, stay.
+TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterruptedWrites) {
+  for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) std::remove(inRun(name).c_str());
+  for (const char* folder : {"Def", "QZVirBin"}) platform::ensureDirectory(inRun(folder));
+  const std::vector<std::string> leftovers = {"Def/.Orvund1.def.korvale-tmp-Ab3dE9",
+                                              "QZVirBin/.x.qzb.korvale-tmp-000000",
+                                              ".QZV_Config.ini.korvale-tmp-Ab3dE9", ".TW_korvale.korvale-tmp-zZ09aB"};
+  const std::vector<std::string> kept = {"Def/notes.tmp-abc", "Def/Orvund1.def.tmp-backup", "QZVirBin/y.qzb",
+                                         "QZVirBin/x.qzb.tmp-000000", "QZV_Config.ini.tmp-Ab3dE9"};
+  for (const std::string& name : leftovers) test::writeFile(inRun(name), "half");
+  for (const std::string& name : kept) test::writeFile(inRun(name), "kept");
+  auto [status, prompts] = startAndClose([] { umask(027); });
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(prompts.empty());
   for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) {
@@ -368,6 +377,50 @@ TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterrupted
     EXPECT_EQ(test::readFile(inRun(name)), "kept") << name;
     std::remove(inRun(name).c_str());
   }
+}
+
+// "Def" and "QZVirBin" are links to a folder of the user's: the sweep takes
+// none of the user's files there, whatever their names.
+TEST(ProgramStart, TheSweepKeepsTheFilesOfAUsersFolderThatTheFoldersLinkTo) {
+  const std::string users = inRun("users-folder");
+  test::removeTree(users);
+  ASSERT_TRUE(platform::ensureDirectory(users));
+  const std::vector<std::string> own = {"report.tmp-final1", "data.tmp-2024v1"};
+  for (const std::string& name : own) test::writeFile(users + "/" + name, "mine");
+  for (const char* folder : {"Def", "QZVirBin"}) {
+    platform::ensureDirectory(inRun(folder));
+    ASSERT_EQ(rename(inRun(folder).c_str(), inRun(std::string(folder) + ".away").c_str()), 0);
+    ASSERT_EQ(symlink(users.c_str(), inRun(folder).c_str()), 0);
+  }
+  EXPECT_EQ(startAndClose().first, 0);
+  for (const std::string& name : own) EXPECT_EQ(test::readFile(users + "/" + name), "mine") << name;
+  for (const char* folder : {"Def", "QZVirBin"}) {
+    std::remove(inRun(folder).c_str());
+    ASSERT_EQ(rename(inRun(std::string(folder) + ".away").c_str(), inRun(folder).c_str()), 0);
+  }
+  test::removeTree(users);
+}
+
+// Files that an earlier version kept under names like those of unfinished
+// writes come over, the earlier folder goes on "yes", and they outlast the
+// next start: that start sweeps only the program's own names.
+TEST(ProgramStart, FilesImportedFromAnEarlierVersionOutlastTheNextStart) {
+  const std::string legacy = inRun("appdata/korvaletw");
+  test::removeTree(legacy);
+  for (const std::string& folder : {inRun("appdata"), legacy, legacy + "/VirusSS", legacy + "/KtwBin"})
+    ASSERT_TRUE(platform::ensureDirectory(folder));
+  test::writeFile(legacy + "/VirusSS/Notes.tmp-backup", "notes");
+  test::writeFile(legacy + "/KtwBin/sample.tmp-Saved1", "sample");
+  EXPECT_EQ(startAndClose([] {
+              answers::queueAnswer(1);  // import, merging
+              answers::queueAnswer(1);  // and delete the earlier data
+            }).first,
+            0);
+  EXPECT_FALSE(platform::pathExists(legacy));
+  EXPECT_EQ(startAndClose().first, 0);
+  EXPECT_EQ(test::readFile(inRun("Def/Notes.tmp-backup")), "notes");
+  EXPECT_EQ(test::readFile(inRun("QZVirBin/sample.tmp-Saved1")), "sample");
+  for (const char* name : {"Def/Notes.tmp-backup", "QZVirBin/sample.tmp-Saved1"}) std::remove(inRun(name).c_str());
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <set>
+
 #include "app/core/main_window.h"
 #include "app/shell/settings.h"
 #include "platform/run_directory.h"
 #include "platform/ui/test_answers.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace korvale {
@@ -56,6 +61,31 @@ TEST_F(Settings, SaveWritesTheBoxesInOrderAndSaysWhetherItSaved) {
   EXPECT_EQ(asked[1].text, "配置保存失败");
   EXPECT_EQ(asked[1].style, 16);
   for (const auto& prompt : asked) EXPECT_EQ(prompt.title, "配置保存");
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// A save that ends in the middle of its write, killed there or with the write
+// failing part-way, leaves the settings file as it was and nothing beside it.
+TEST_F(Settings, ASaveCutShortInItsWriteLeavesNothingBesideTheFile) {
+  const std::string before = "[Config]\nCloud=假\nLearn=假\nDeep=假\n";
+  for (test::AtSizeLimit end : {test::AtSizeLimit::Killed, test::AtSizeLimit::WriteFails}) {
+    const bool killed = end == test::AtSizeLimit::Killed;
+    test::writeFile(settingsFile(), before);
+    const std::set<std::string> runFolder = namesIn(platform::programFolder());
+    for (ui::CheckBox* box : {选择框EX1, 选择框EX2, 选择框EX3}) box->setChecked(true);
+    const std::optional<int> status = test::runWithFileSizeLimit(8, end, [] {
+      saveSettings();
+      return 0;
+    });
+    EXPECT_EQ(status, killed ? 1000 + SIGXFSZ : 0) << killed;
+    EXPECT_EQ(test::readFile(settingsFile()), before) << killed;
+    EXPECT_EQ(namesIn(platform::programFolder()), runFolder) << killed;
+  }
 }
 
 }  // namespace
