@@ -28,7 +28,7 @@ function(korvale_test name)
     list(APPEND engine_args "$<TARGET_FILE:${engine}>=${dll}")
   endforeach()
   add_test(NAME ${name}
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in_run_dir.sh $<TARGET_FILE:${name}> ${engine_args})
+           COMMAND /bin/bash ${PROJECT_SOURCE_DIR}/tests/support/in_run_dir.sh $<TARGET_FILE:${name}> ${engine_args})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()

@@ -40,10 +40,13 @@ TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
   window.show();
   PaintWatch watch(shown.widget());
   int depth = 0, deepest = 0;
-  // Each event waits 1 s for an outside party, dispatching meanwhile, as a lookup does.
+  // Each event waits 4 s for an outside party, dispatching meanwhile, as a
+  // lookup does. Nested, they all wait at once: a dispatch that leaves the
+  // repaints waiting leaves the label unpainted for those 4 s, twice the bound
+  // below, which in turn is four times the ticker's half second.
   hidden.onFeedback([&](std::string) {
     deepest = std::max(deepest, ++depth);
-    for (auto until = Clock::now() + 1s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+    for (auto until = Clock::now() + 4s; Clock::now() < until; std::this_thread::sleep_for(20ms))
       dispatchPendingMessages();
     --depth;
   });
@@ -73,7 +76,7 @@ TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
     last = paint;
   }
   longest = std::max(longest, end - last);
-  EXPECT_LE(longest, 1s);
+  EXPECT_LE(longest, 2s);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace korvale::test {
 
 namespace {
 
+constexpr char Python[] = "/usr/bin/python3";
+
 // argv: root, user, password, port, command log. Prints the port it listens on.
 constexpr char ServerScript[] = R"(
 import sys
@@ -50,15 +52,19 @@ FtpServer::FtpServer(const std::string& root, const std::string& user, const std
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string portText = std::to_string(port);
-  const char* argv[] = {"python3", "-c", ServerScript, root.c_str(), user.c_str(), password.c_str(),
+  // Python finds its installation from its program name, through PATH when the
+  // name has no slash, and from PYTHONHOME and PYTHONPATH: an activated virtual
+  // environment or another Python's settings would give one without pyftpdlib.
+  // The full path and isolated mode (-I) keep it to the system's.
+  const char* argv[] = {Python, "-I", "-c", ServerScript, root.c_str(), user.c_str(), password.c_str(),
                         portText.c_str(), commandLog_.c_str(), nullptr};
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, const_cast<char**>(argv), environ);
+  int spawned = posix_spawn(&pid, Python, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
-    throw std::runtime_error("cannot start /usr/bin/python3 for the FTP server");
+    throw std::runtime_error(std::string("cannot start ") + Python + " for the FTP server");
   }
   pid_ = pid;
   // The port line comes once the server listens; end of output means it never will.

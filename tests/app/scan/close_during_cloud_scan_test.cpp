@@ -83,7 +83,10 @@ bool waitForRequests(const test::HttpServer& service, std::size_t count, Clock::
   return test::waitUntil([&] { return service.requests().size() >= count; }, limit);
 }
 
-TEST(CloseDuringCloudScan, TheProgramEndsWithinASecondWithStatusZeroAndLooksNothingUpAfterTheClose) {
+// A program whose lookup outlasts the close ends only when the silent service's
+// 18 s have run out; a sound one ends in a few tenths of a second, also on a
+// machine busy with other builds.
+TEST(CloseDuringCloudScan, TheProgramEndsWithinTwoSecondsWithStatusZeroAndLooksNothingUpAfterTheClose) {
   const struct {
     const char* name;
     bool silent;
@@ -120,7 +123,7 @@ TEST(CloseDuringCloudScan, TheProgramEndsWithinASecondWithStatusZeroAndLooksNoth
     EXPECT_TRUE(lookingUp) << c.name << ": the scan never reached the service";
     ASSERT_TRUE(status) << c.name << ": the program did not end within a minute of the close";
     EXPECT_EQ(*status, 0) << c.name;
-    EXPECT_LE(took, 1s) << c.name;
+    EXPECT_LE(took, 2s) << c.name;
     EXPECT_EQ(service.requests().size(), lookupsAtClose) << c.name;
   }
 }

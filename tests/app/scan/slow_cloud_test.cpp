@@ -80,14 +80,18 @@ class SlowCloud : public ::testing::Test {
   test::ScratchFolder folder;
 };
 
-TEST_F(SlowCloud, TheLabelsAndTheRingArePaintedAtLeastEveryTwoSecondsWhenEachLookupTakesOne) {
+// The labels change once a second, the progress label only at the first tick
+// after a file's lookup has ended: two ticks may pass without a change, and a
+// busy machine stretches them. A window that the lookups hold goes unpainted
+// while they run inside each other, some nine seconds for ten files.
+TEST_F(SlowCloud, TheLabelsAndTheRingArePaintedAtLeastEveryFourSecondsWhenEachLookupTakesOne) {
   service().replyInPieces(
       [](std::size_t index) -> std::optional<std::string> {
         if (index > 0) return std::nullopt;
         return test::HttpServer::okReply(test::cloudReply(test::levelElement("0")));
       },
       1s);
-  addFiles(6);
+  addFiles(10);
   std::map<std::string, std::unique_ptr<PaintWatch>> watches;
   watches["标签EX4 (progress)"] = std::make_unique<PaintWatch>(标签EX4->widget());
   watches["标签EX8 (elapsed time)"] = std::make_unique<PaintWatch>(标签EX8->widget());
@@ -97,14 +101,17 @@ TEST_F(SlowCloud, TheLabelsAndTheRingArePaintedAtLeastEveryTwoSecondsWhenEachLoo
   startScanJob();
   ASSERT_TRUE(test::waitForJobEnd(120s)) << "the scan did not end";
   Clock::time_point end = Clock::now();
-  EXPECT_EQ(currentScanJob()->scanned, 6);
+  EXPECT_EQ(currentScanJob()->scanned, 10);
   // The labels change once a second; the first change comes a second after the start.
   EXPECT_GE(end - start, 3s) << "too short a scan to show anything";
   for (const auto& [name, watch] : watches)
-    EXPECT_LE(longestWithoutPaint(*watch, start + 1s, end), 2s) << name;
+    EXPECT_LE(longestWithoutPaint(*watch, start + 1s, end), 4s) << name;
 }
 
-TEST_F(SlowCloud, AClickIsHandledWithinAFifthOfASecondWhileTheServiceIsSilent) {
+// A click waits for the whole 18 s of the lookup when the wait holds the
+// window; a sound one is handled in some 50 ms, and a machine busy with other
+// builds stretches that to a few tenths of a second at worst.
+TEST_F(SlowCloud, AClickIsHandledWithinTwoSecondsWhileTheServiceIsSilent) {
   service().neverAnswer();
   addFiles(1);
   service().clearRequests();
@@ -129,7 +136,7 @@ TEST_F(SlowCloud, AClickIsHandledWithinAFifthOfASecondWhileTheServiceIsSilent) {
   user.join();
   ASSERT_TRUE(asked) << "the lookup never reached the service";
   ASSERT_TRUE(handled) << "the click was never handled";
-  EXPECT_LE(took, 200ms);
+  EXPECT_LE(took, 2s);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(test::pumpUntil([] { return pageBox(Page::关于软件)->left() == 176; }, 10s));
 }

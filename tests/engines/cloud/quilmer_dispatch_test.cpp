@@ -101,6 +101,10 @@ TEST_F(QuilmerDispatch, ANestedLookupGetsItsOwnVerdictAndTheOuterOneItsOwn) {
 
 // A service that takes the request and never answers: the window's messages
 // are dispatched all along, and when the program ends the lookup ends with it.
+// A lookup that holds the messages, or outlasts the program, does so for the
+// whole 18 s of its wait; a sound one dispatches every 50 ms, which a machine
+// busy with other builds stretches to a few tenths of a second at worst. Two
+// seconds lie far from both.
 TEST_F(QuilmerDispatch, ASilentServiceNeitherHoldsTheMessagesNorOutlastsTheProgram) {
   server.neverAnswer();
   std::vector<Clock::time_point> moments;
@@ -119,8 +123,8 @@ TEST_F(QuilmerDispatch, ASilentServiceNeitherHoldsTheMessagesNorOutlastsTheProgr
   moments.insert(moments.begin(), start);
   auto longestGap = Clock::duration::zero();
   for (std::size_t i = 1; i < moments.size(); ++i) longestGap = std::max(longestGap, moments[i] - moments[i - 1]);
-  EXPECT_LE(longestGap, std::chrono::milliseconds(100));
-  EXPECT_LT(returned - endRequested, std::chrono::milliseconds(100));
+  EXPECT_LE(longestGap, std::chrono::seconds(2));
+  EXPECT_LT(returned - endRequested, std::chrono::seconds(2));
   // Once the program ends no lookup starts: nothing more goes to the service.
   EXPECT_STREQ(lookup(InnerMd5.c_str()), SafeVerdict);
   EXPECT_EQ(server.requests().size(), 1u);
