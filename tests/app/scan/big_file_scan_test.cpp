@@ -81,6 +81,10 @@ void user(std::shared_ptr<app::ScanJob> job, const std::string& folder, int repo
     report.clickAnswered = test::waitUntil([] { return pageBox(Page::关于软件)->top() == 160; }, 60s);
     report.clickMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clicked).count();
     report.stillReading = job->scanned == SmallFiles && job->dispatcherRunning;
+    // The close comes once the page has slid in, while the file is still read.
+    report.clickAnswered = report.clickAnswered &&
+                           test::waitUntil([] { return pageBox(Page::关于软件)->left() == 176; }, 60s) &&
+                           job->scanned == SmallFiles;
     report.scanned = job->scanned;
     report.threatsFound = job->threatsFound;
     countListedThreats(folder, report);
