@@ -14,25 +14,15 @@
 
 #include "common/texts.h"
 #include "tests/support/engine_library.h"
+#include "tests/support/host_exports.h"
 #include "tests/support/files.h"
-
-namespace {
-
-int dispatches = 0;
-std::function<void()> onDispatch;  // what the program's message handlers do in this test
-int ending = 0;
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMessages() {
-  ++dispatches;
-  if (onDispatch) onDispatch();
-}
-
-extern "C" __attribute__((visibility("default"))) int programEnding() { return ending; }
 
 namespace korvale {
 namespace {
+
+using test::host::dispatches;
+using test::host::ending;
+using test::host::onDispatch;
 
 using HashExport = const char*(const char*);
 constexpr std::size_t MiB = 1048576;
@@ -78,11 +68,7 @@ const ExportCase Exports[] = {
 
 class PellixDispatch : public ::testing::Test {
  protected:
-  PellixDispatch() {
-    dispatches = 0;
-    onDispatch = nullptr;
-    ending = 0;
-  }
+  PellixDispatch() { test::host::reset(); }
   ~PellixDispatch() override { onDispatch = nullptr; }
 
   HashExport* bind(const char* name) { return library.bind<HashExport>(name); }

@@ -11,24 +11,14 @@
 
 #include "common/texts.h"
 #include "tests/engines/learning/orvund_library.h"
-
-namespace {
-
-int dispatches = 0;
-std::function<void()> onDispatch;  // what the program's message handlers do in this test
-int ending = 0;
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMessages() {
-  ++dispatches;
-  if (onDispatch) onDispatch();
-}
-
-extern "C" __attribute__((visibility("default"))) int programEnding() { return ending; }
+#include "tests/support/host_exports.h"
 
 namespace korvale {
 namespace {
+
+using test::host::dispatches;
+using test::host::ending;
+using test::host::onDispatch;
 
 constexpr std::size_t MiB = 1048576;
 
@@ -53,11 +43,7 @@ const struct {
 
 class OrvundDispatch : public test::OrvundTest {
  protected:
-  OrvundDispatch() {
-    dispatches = 0;
-    onDispatch = nullptr;
-    ending = 0;
-  }
+  OrvundDispatch() { test::host::reset(); }
   ~OrvundDispatch() override {
     onDispatch = nullptr;
     ending = 0;
