@@ -251,9 +251,11 @@ bool putInPlace(const std::string& path, std::string_view data) {
 // `capacity` bytes, keeping the first `keep`, and answers where they start
 // (null when there is no memory). Answers how many bytes were read.
 // With `landed`, reads at most `piece` bytes at a time and tells it after each
-// read how many bytes are in place.
+// read how many bytes are in place. `readOn` is asked before each further read
+// that the file's size says is still to come; false ends the read as a failure.
 std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(std::size_t, std::size_t)>& reserve,
-                                     std::size_t piece = 0, const std::function<void(std::size_t)>& landed = {}) {
+                                     std::size_t piece = 0, const std::function<void(std::size_t)>& landed = {},
+                                     const std::function<bool()>& readOn = {}) {
   // One byte more than the size the file reports, so that a file of just that
   // size needs no larger buffer to be seen to end.
   std::int64_t hint = file.size();
@@ -262,6 +264,7 @@ std::optional<std::size_t> readToEnd(InputFile& file, const std::function<char*(
   std::size_t filled = 0;
   char* data = reserve(capacity, 0);
   while (data) {
+    if (filled > 0 && readOn && !file.atEnd() && !readOn()) return std::nullopt;
     std::size_t room = capacity - filled;
     std::size_t got = file.read(data + filled, landed ? std::min(room, piece) : room);
     if (got == 0) break;
@@ -330,7 +333,8 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 void FileContent::Free::operator()(char* p) const { std::free(p); }
 
-std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher) {
+std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher,
+                                         const std::function<bool()>& readOn) {
   InputFile file(path);
   if (!file.isOpen()) return std::nullopt;
   constexpr std::size_t hugePage = 2 << 20;
@@ -349,8 +353,9 @@ std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWat
     return block.get();
   };
   std::optional<std::size_t> size =
-      watcher ? readToEnd(file, reserve, kWatchedPiece, [&](std::size_t filled) { watcher(block.get(), filled, false); })
-              : readToEnd(file, reserve);
+      watcher ? readToEnd(
+                    file, reserve, kWatchedPiece, [&](std::size_t filled) { watcher(block.get(), filled, false); }, readOn)
+              : readToEnd(file, reserve, 0, {}, readOn);
   if (!size) {
     if (watcher && block) watcher(block.get(), 0, true);
     return std::nullopt;

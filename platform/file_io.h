@@ -71,15 +71,19 @@ class FileContent {
 // Told, on the reading thread, of what has landed in the block: after each
 // read how many bytes from its start are in place, and with `leaving` that the
 // block is about to be let go (replaced by a larger one when the file is longer
-// than it said, or freed when the read fails); the watcher must be done with
-// it when it returns. A block that is handed over whole is never left.
+// than it said, or freed when the read fails), `filled` then being the bytes
+// that go on into the next block (none when the read fails); the watcher must
+// be done with it when it returns. A block that is handed over whole is never left.
 using PieceWatcher = std::function<void(const char* block, std::size_t filled, bool leaving)>;
 
 // The whole content of a regular file, read to its end as readWholeFile does,
 // for files too large for its string; nothing when it cannot be read whole.
 // With a watcher, the file is read in pieces of 8 MiB, so that work on the
-// first bytes can go on while the rest is read.
-std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher = {});
+// first bytes can go on while the rest is read. `readOn` is asked between two
+// pieces, never for a file that one read takes whole: false ends the read,
+// and nothing is answered, as for a failed read.
+std::optional<FileContent> loadWholeFile(const std::string& path, const PieceWatcher& watcher = {},
+                                         const std::function<bool()>& readOn = {});
 
 // Writes `data` into a file of its own beside the file, flushes it to disk and
 // then puts it in place in one step, so the file holds either its old or its

@@ -6,7 +6,7 @@
 #include "engines/cloud/http_request.h"
 #include "engines/cloud/service_host.h"
 #include "engines/cloud/text_between.h"
-#include "engines/cloud/window_messages.h"
+#include "common/host_program.h"
 #include "platform/text_encoding.h"
 
 namespace korvale::quilmer {
@@ -67,14 +67,14 @@ VerdictText verdictOfReply(const std::string& reply) {
 TextResult queryCloudVerdict(const std::string& md5) {
   if (isEmptyDataMd5(md5)) return TextResult::constant(SafeVerdict);
   // Once the program's window has closed no lookup starts, and one that runs ends at once.
-  if (hostEnding()) return TextResult::constant(SafeVerdict);
+  if (engine::hostEnding()) return TextResult::constant(SafeVerdict);
   // The service reads GBK; an argument that GBK cannot carry goes as it came.
   std::string asSent = trimBlanks(platform::utf8ToGbk(md5).value_or(md5));
   std::string url = serviceHost() + ServicePage;
   std::string method = "POST";
   std::string body = cloudForm(asSent);
   std::string reply = httpRequest(url, &method, nullptr, nullptr, &body, nullptr);
-  if (hostEnding()) return TextResult::constant(SafeVerdict);
+  if (engine::hostEnding()) return TextResult::constant(SafeVerdict);
   return TextResult::made(verdictOfReply(reply));
 }
 

@@ -5,7 +5,7 @@
 
 #include "engines/cloud/gbk_text.h"
 #include "engines/cloud/url_parts.h"
-#include "engines/cloud/window_messages.h"
+#include "common/host_program.h"
 #include "platform/http.h"
 
 namespace korvale::quilmer {
@@ -46,7 +46,7 @@ std::string readBody(http::Request* request) {
   bool cut = false;
   char block[ReadBlock];
   for (;;) {
-    if (!dispatchWindowMessages()) break;
+    if (!engine::dispatchWindowMessages()) break;
     std::size_t count = 0;
     if (!http::readReply(request, block, sizeof block, &count) || count == 0) break;
     received += count;
@@ -87,7 +87,7 @@ std::string httpRequest(const std::string& url, std::string* method, const std::
   for (http::Timeout which :
        {http::Timeout::Connect, http::Timeout::Receive, http::Timeout::Send, http::Timeout::Total})
     http::setTimeout(request.get(), which, RequestTimeoutMs);
-  http::setWaitHandler(request.get(), dispatchWindowMessages);
+  http::setWaitHandler(request.get(), engine::dispatchWindowMessages);
 
   std::string ownHeaders;
   std::string& lines = headers ? *headers : ownHeaders;

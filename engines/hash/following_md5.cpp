@@ -1,5 +1,6 @@
 #include "engines/hash/following_md5.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -9,6 +10,10 @@ namespace {
 
 // A file that ends before this never costs a thread.
 constexpr std::size_t FollowFrom = std::size_t{8} << 20;
+// The most the second thread hashes before it looks whether to stop: a read
+// that fails, or that the program's end stops, must not wait for the second
+// thread to catch up with it.
+constexpr std::size_t HashStep = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -16,7 +21,7 @@ FollowingMd5::~FollowingMd5() { stopFollowing(); }
 
 void FollowingMd5::landed(const char* block, std::size_t filled, bool leaving) {
   if (leaving) {
-    stopFollowing();
+    stopFollowing(filled);
     return;
   }
   if (!tried_ && filled >= FollowFrom) {
@@ -53,7 +58,7 @@ void FollowingMd5::follow() {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || filled_ > hashed_; });
       block = block_;
-      upTo = filled_;
+      upTo = std::min(filled_, hashed_ + HashStep);
       stop = stop_;
     }
     if (upTo > hashed_) {
@@ -65,11 +70,12 @@ void FollowingMd5::follow() {
   }
 }
 
-void FollowingMd5::stopFollowing() {
+void FollowingMd5::stopFollowing(std::size_t needed) {
   if (!follower_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    filled_ = std::min(filled_, needed);
   }
   wake_.notify_one();
   follower_.join();

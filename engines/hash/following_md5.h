@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,8 +30,9 @@ class FollowingMd5 {
 
  private:
   void follow();
-  // Waits until the second thread has hashed all that landed and has ended.
-  void stopFollowing();
+  // Waits until the second thread has hashed the first `needed` bytes that
+  // landed (all of them by default) and has ended.
+  void stopFollowing(std::size_t needed = SIZE_MAX);
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/host_program.h"
 #include "common/texts.h"
 #include "engines/hash/following_md5.h"
 #include "engines/hash/md5.h"
@@ -21,6 +22,9 @@ TextResult hashFileStreamed(const std::string& path) {
       while (!file.atEnd()) {
         std::size_t got = file.read(block.get(), StreamReadSize);
         if (got == 0 || !hasher.addData(block.get(), static_cast<std::uint32_t>(got))) break;
+        // Between two pieces only: a file of one piece costs no dispatch. A
+        // read stopped by the program's end gives what an unreadable file gives.
+        if (!file.atEnd() && !engine::dispatchWindowMessages()) return TextResult::constant(EmptyDataMd5);
       }
     }
   }
@@ -30,8 +34,9 @@ TextResult hashFileStreamed(const std::string& path) {
 
 TextResult hashFileWhole(const std::string& path) {
   FollowingMd5 md5;
-  std::optional<platform::FileContent> data =
-      platform::loadWholeFile(path, [&](const char* block, std::size_t filled, bool leaving) { md5.landed(block, filled, leaving); });
+  std::optional<platform::FileContent> data = platform::loadWholeFile(
+      path, [&](const char* block, std::size_t filled, bool leaving) { md5.landed(block, filled, leaving); },
+      engine::dispatchWindowMessages);
   if (!data) return TextResult::constant(EmptyDataMd5);
   return TextResult::made(md5.finish(data->data(), data->size()));
 }

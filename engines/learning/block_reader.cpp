@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/host_program.h"
 #include "engines/learning/feature_window.h"
 
 namespace korvale::orvund {
@@ -33,7 +34,8 @@ std::size_t BlockReader::next() {
   blockStart_ = nextBlock_;
   if (blockStart_ >= length_) return 0;
   const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(filled_);
-  if (blockStart_ + static_cast<std::int64_t>(BlockSize) > bufferEnd && bufferEnd < length_) refill(capacity_);
+  if (blockStart_ + static_cast<std::int64_t>(BlockSize) > bufferEnd && bufferEnd < length_ && !refill(capacity_))
+    return 0;
   const std::int64_t held = bufferStart_ + static_cast<std::int64_t>(filled_) - blockStart_;
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(held, 0, BlockSize));
   nextBlock_ = blockStart_ + static_cast<std::int64_t>(count);
@@ -42,14 +44,20 @@ std::size_t BlockReader::next() {
 
 // Keeps the block's unread bytes and the 13 before it, and reads on after
 // them, at most `most` bytes.
-void BlockReader::refill(std::size_t most) {
+bool BlockReader::refill(std::size_t most) {
   const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(filled_);
+  // From the second piece on, as the first may already hold a small file whole.
+  if (end >= kPiece && !engine::dispatchWindowMessages()) {
+    stopped_ = true;
+    return false;
+  }
   const std::int64_t keepFrom = std::clamp(blockStart_ - kHistory, bufferStart_, end);
   const auto kept = static_cast<std::size_t>(end - keepFrom);
   std::memmove(buffer_.get(), buffer_.get() + (keepFrom - bufferStart_), kept);
   bufferStart_ = keepFrom;
   file_.seek(end);
   filled_ = kept + file_.read(buffer_.get() + kept, std::min(capacity_ - kept, most));
+  return true;
 }
 
 }  // namespace korvale::orvund

@@ -15,6 +15,8 @@ inline constexpr std::size_t BlockSize = 1024;
 // handful of reads instead of one per block. The 13 bytes before the current
 // block stay at hand, so a FeatureWindow that ends in the block is taken from
 // memory without reading the file again.
+// Between two pieces the host program's window messages are dispatched (the
+// reader runs on its GUI thread), and the host's end stops the reading.
 class BlockReader {
  public:
   // Blocks begin at `firstBlock`, which is at least 13, and end at the size
@@ -26,14 +28,17 @@ class BlockReader {
   // it, and a large one that is turned away after its first bytes costs little.
   const std::uint8_t* head(std::size_t count);
   // Moves to the next block and answers how many bytes it holds: 0 at the end
-  // of the file or after a failed read.
+  // of the file, after a failed read or once the reading was stopped.
   std::size_t next();
+  // Whether the host's end stopped the reading before the end of the file.
+  bool stopped() const { return stopped_; }
   const std::uint8_t* block() const { return at(blockStart_); }
   // The byte at a file offset within the current block or the 13 bytes before it.
   const std::uint8_t* at(std::int64_t offset) const { return buffer_.get() + (offset - bufferStart_); }
 
  private:
-  void refill(std::size_t most);
+  // False, reading nothing, when the host's end stops the reading.
+  bool refill(std::size_t most);
 
   platform::InputFile& file_;
   const std::int64_t length_;
@@ -44,6 +49,7 @@ class BlockReader {
   std::size_t filled_ = 0;
   std::int64_t blockStart_;
   std::int64_t nextBlock_;
+  bool stopped_ = false;
 };
 
 }  // namespace korvale::orvund

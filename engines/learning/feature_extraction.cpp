@@ -97,7 +97,8 @@ std::optional<FileFeatures> extractFeatures(const std::string& path) {
       ++foundCount;
     }
   }
-  if (foundCount == 0) return std::nullopt;
+  // A stopped read gives nothing: a learn call must then change nothing.
+  if (foundCount == 0 || blocks.stopped()) return std::nullopt;
   return features;
 }
 

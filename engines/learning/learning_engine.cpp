@@ -46,6 +46,9 @@ void unlearn(const FileFeatures& features, StoreSet& stores, void (*save)()) {
 
 std::int32_t learnEngine(const std::string& path, std::int32_t mode, std::int32_t flag) {
   const std::int32_t nothingFound = mode == ScoreFile ? 0 : -1;
+  // The reading dispatches the host's messages, and a call nested there may
+  // learn and save: the stores are touched only once the file is read, and
+  // nothing dispatches from then on.
   const std::optional<FileFeatures> features = extractFeatures(path);
   if (!features) return nothingFound;
   switch (mode) {

@@ -15,32 +15,21 @@
 #include "common/texts.h"
 #include "tests/engines/cloud/cloud_service.h"
 #include "tests/support/engine_library.h"
+#include "tests/support/host_exports.h"
 #include "tests/support/http_server.h"
 
+namespace korvale {
 namespace {
+
+using test::host::dispatches;
+using test::host::ending;
+using test::host::onDispatch;
 
 using VerdictExport = const char*(const char*);
 using Clock = std::chrono::steady_clock;
 
 const std::string OuterMd5 = "0123456789abcdef0123456789abcdef";
 const std::string InnerMd5 = "fedcba9876543210fedcba9876543210";
-
-int dispatches = 0;
-std::function<void()> onDispatch;  // what the program's message handlers do in this test
-int ending = 0;
-
-}  // namespace
-
-// What a program's message loop would run here; this one counts and runs the test's handler.
-extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMessages() {
-  ++dispatches;
-  if (onDispatch) onDispatch();
-}
-
-extern "C" __attribute__((visibility("default"))) int programEnding() { return ending; }
-
-namespace korvale {
-namespace {
 
 using test::classElement;
 using test::cloudReply;
@@ -49,11 +38,7 @@ using test::malwareElement;
 
 class QuilmerDispatch : public ::testing::Test {
  protected:
-  QuilmerDispatch() {
-    dispatches = 0;
-    onDispatch = nullptr;
-    ending = 0;
-  }
+  QuilmerDispatch() { test::host::reset(); }
   ~QuilmerDispatch() override { onDispatch = nullptr; }
 
   test::HttpServer server;

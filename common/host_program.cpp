@@ -1,8 +1,8 @@
-#include "engines/cloud/window_messages.h"
+#include "common/host_program.h"
 
 #include "platform/dynamic_library.h"
 
-namespace korvale::quilmer {
+namespace korvale::engine {
 
 bool dispatchWindowMessages() {
   using Dispatch = void();
@@ -18,4 +18,4 @@ bool hostEnding() {
   return ending && ending() != 0;
 }
 
-}  // namespace korvale::quilmer
+}  // namespace korvale::engine
