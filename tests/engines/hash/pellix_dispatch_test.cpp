@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/texts.h"
+#include "tests/engines/hash/reference_md5.h"
 #include "tests/support/engine_library.h"
 #include "tests/support/host_exports.h"
 #include "tests/support/files.h"
@@ -36,22 +37,7 @@ std::string holedFile(const test::ScratchFolder& folder, const std::string& name
   return path;
 }
 
-std::string opensslMd5(const std::string& path) {
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
-  std::string data = test::readFile(path);
-  EVP_DigestUpdate(context.get(), data.data(), data.size());
-  unsigned char digest[16];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : digest) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  return text;
-}
+std::string opensslMd5(const std::string& path) { return test::referenceMd5(test::readFile(path)); }
 
 struct ExportCase {
   const char* name;

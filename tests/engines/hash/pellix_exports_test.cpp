@@ -13,6 +13,7 @@
 
 #include "common/texts.h"
 #include "platform/run_directory.h"
+#include "tests/engines/hash/reference_md5.h"
 #include "tests/support/engine_library.h"
 #include "tests/support/files.h"
 #include "tests/support/ordinary_user.h"
@@ -21,19 +22,6 @@ namespace korvale {
 namespace {
 
 using HashExport = const char*(const char*);
-
-std::string opensslMd5(const std::string& data) {
-  unsigned char digest[16];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr);
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : digest) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  return text;
-}
 
 class PellixExports : public ::testing::Test {
  protected:
@@ -62,7 +50,7 @@ TEST_F(PellixExports, AllThreeAgreeWithOpenSslAcrossBlockAndReadBoundaries) {
     name += std::to_string(size);  // GCC 12 warns falsely (-Wrestrict) about "f" + std::string
     std::string path = folder / name;
     test::writeFile(path, data);
-    EXPECT_EQ(all(path.c_str()), opensslMd5(data)) << size;
+    EXPECT_EQ(all(path.c_str()), test::referenceMd5(data)) << size;
   }
 }
 
