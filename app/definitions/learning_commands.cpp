@@ -22,8 +22,9 @@ const LearnCommand UnlearnCommand = {"选择待反学习的文件或文件夹", 
 
 namespace {
 
-// GUI thread only. Set when the window closes during a walk: the walk
-// dispatches messages in its pauses, so the close can happen inside it.
+// GUI thread only. Set when the window closes during a command: the walk
+// dispatches messages in its pauses and the engine while it reads a large
+// file, so the close can happen inside a walk or the learn of a single file.
 bool walkToEnd = false;
 
 void setBusy(bool busy) {
@@ -38,9 +39,7 @@ void learnFile(const LearnCommand& command, const std::string& path, const std::
   call学习引擎(openablePath, command.mode, command.flag);
 }
 
-// False when the walk was ended because the window closed.
-bool learnFolder(const LearnCommand& command, const std::string& folder) {
-  walkToEnd = false;
+void learnFolder(const LearnCommand& command, const std::string& folder) {
   platform::walkFolderTree(
       folder,
       [&](const platform::WalkedFile& file) {
@@ -49,7 +48,6 @@ bool learnFolder(const LearnCommand& command, const std::string& folder) {
         return !walkToEnd;
       },
       [] { return !walkToEnd; });
-  return !walkToEnd;
 }
 
 }  // namespace
@@ -62,12 +60,12 @@ void learnFromFolder(const LearnCommand& command) {
     return;
   }
   setBusy(true);
-  bool finished = true;
-  if (platform::isDirectory(path)) finished = learnFolder(command, path);
+  walkToEnd = false;
+  if (platform::isDirectory(path)) learnFolder(command, path);
   else learnFile(command, path, path);
   setBusy(false);
   // After a close the program is ending: no box.
-  if (finished) platform::ui::messageBox(command.successText, platform::ui::InformationStyle, command.boxTitle);
+  if (!walkToEnd) platform::ui::messageBox(command.successText, platform::ui::InformationStyle, command.boxTitle);
 }
 
 void endLearningWalk() { walkToEnd = true; }

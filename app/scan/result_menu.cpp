@@ -25,20 +25,27 @@ bool deleteThreatFile(const std::string& path) {
   return !platform::isSymbolicLink(file.path()) && platform::removeFile(file.path());
 }
 
-// The current row is read again for every cell: a box in between dispatches messages.
+// Quarantine, delete and ignore dispatch no messages: the current row stays the
+// one they were chosen for.
 std::string currentCell(int column) { return 超级列表框EX1->cell(超级列表框EX1->currentRow(), column); }
 void setStatus(const std::string& status) { 超级列表框EX1->setCell(超级列表框EX1->currentRow(), 5, status); }
 
+// The engine dispatches messages while it reads a large file, and so does the
+// box: a click may meanwhile make another row current, or a new scan refill the
+// list. The status goes only to the row chosen, and only while it shows its file.
 void declareFalsePositive() {
+  ui::ListView& results = *超级列表框EX1;
+  const int row = results.currentRow();
+  const std::string path = results.cell(row, 1);
   // The engine gets a path it can open, also for a file far down a tree.
-  const platform::OpenablePath file(currentCell(1));
+  const platform::OpenablePath file(path);
   // Without the learning lock: it guards the scan's own calls only.
   if (call学习引擎(file.path(), LearnClean, 0) == -1) {
     platform::ui::messageBox("误报解决失败", platform::ui::ErrorStyle, "错误");
   } else {
     platform::ui::messageBox("误报解决成功", platform::ui::InformationStyle, "提示");
   }
-  setStatus("已忽略");
+  results.setCellIf(row, 5, "已忽略", 1, path);
 }
 
 }  // namespace

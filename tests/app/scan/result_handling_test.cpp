@@ -5,12 +5,14 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -161,16 +163,18 @@ TEST_F(ResultHandling, ARightClickBesideTheRowsShowsNoMenu) {
   EXPECT_EQ(超级列表框EX1->currentRow(), 2);
 }
 
-// A right-click as the mouse makes it, in the middle of the list's visible width.
-void rightClickRow(QTreeWidget& list, int row) {
+// Clicks as the mouse makes them, in the middle of the list's visible width; a
+// right-click brings the context menu between press and release.
+void clickRow(QTreeWidget& list, int row, Qt::MouseButton button = Qt::LeftButton) {
   QWidget* viewport = list.viewport();
   QPoint at(viewport->width() / 2, list.visualItemRect(list.topLevelItem(row - 1)).center().y());
-  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
   QApplication::sendEvent(viewport, &press);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-  QApplication::sendEvent(viewport, &menu);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+  if (button == Qt::RightButton) {
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &menu);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), button, Qt::NoButton,
                       Qt::NoModifier);
   QApplication::sendEvent(viewport, &release);
 }
@@ -185,10 +189,67 @@ TEST_F(ResultHandling, ARightClickKeepsTheListScrolledWhereTheUserLeftIt) {
   ASSERT_GT(across->maximum(), 0) << "the columns are wider than the list";
   across->setValue(across->maximum());
   answers::queueAnswer(4);  // "忽略"
-  rightClickRow(*results, 2);
+  clickRow(*results, 2, Qt::RightButton);
   EXPECT_EQ(status(2), "已忽略");
   EXPECT_EQ(超级列表框EX1->currentRow(), 2);
   EXPECT_EQ(across->value(), across->maximum());
+}
+
+// 学习引擎 dispatches messages between the pieces of a file it reads, so a
+// click on another row, or a new scan that refills the list, can come while
+// "解决误报" learns a large file. The status then goes to the chosen row only,
+// and only while it still shows the file learned.
+TEST_F(ResultHandling, AFalsePositiveMarksOnlyTheRowOfTheFileLearnedWhateverHappensMeanwhile) {
+  constexpr std::size_t MiB = 1048576;
+  auto* list = static_cast<QTreeWidget*>(超级列表框EX1->widget());
+  ASSERT_TRUE(list->isVisible());
+  const std::string other = sampleFile("other.exe"), refill[] = {sampleFile("new1.exe"), sampleFile("new2.exe")};
+  auto row = [](const std::string& path, const std::string& status) {
+    return std::vector<std::string>{path, "病毒文件", "Malware.Orvund.Generic", "100 %", status};
+  };
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    bool learnedRowStays;
+  } cases[] = {
+      {"the user clicks the second row", [&] { clickRow(*list, 2); }, true},
+      {"a new scan refills the list and the user clicks its first row",
+       [&] {
+         超级列表框EX1->deleteAllRows();
+         for (const std::string& path : refill) addRow(path, "未处理");
+         clickRow(*list, 1);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Three pieces, with every slot's probe in its region: the learn reads to
+    // the last piece and learns the file.
+    test::Sample sample(3 * MiB, ++seed);
+    for (int slot = 1; slot <= 12; ++slot) sample.probe(slot, 13 + MiB / 4 * test::Multiplier[slot - 1] + 100);
+    const std::string large = sample.writeTo(folder, "large" + std::to_string(seed) + ".exe");
+    超级列表框EX1->deleteAllRows();
+    answers::clearPrompts();
+    addRow(large, "未处理");
+    addRow(other, "未处理");
+    // Nothing dispatches messages before the learn does: the action runs inside it.
+    bool ranDuringLearn = false;
+    QObject thisCase;
+    QTimer::singleShot(0, &thisCase, [&] {
+      ranDuringLearn = answers::prompts().size() == 1;  // the menu's choice, not yet the box
+      c.meanwhile();
+    });
+    answers::queueAnswer(1);
+    clickRow(*list, 1, Qt::RightButton);
+    EXPECT_TRUE(ranDuringLearn);
+
+    const Rows after = c.learnedRowStays ? Rows{row(large, "已忽略"), row(other, "未处理")}
+                                         : Rows{row(refill[0], "未处理"), row(refill[1], "未处理")};
+    EXPECT_EQ(test::resultRows(), after);
+    std::vector<answers::Prompt> asked = answers::prompts();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, "误报解决成功");
+  }
 }
 
 // The one click of this run: the button stays disabled for good.
