@@ -45,6 +45,7 @@ class MainWidget : public QWidget {
       // Before the handler: whatever waits for an outside party meanwhile gives up.
       detail::markEndOfRun();
       if (held->closeHandler) held->closeHandler();
+      detail::endMessageLoopAtClose();
     }
     event->accept();
   }
@@ -217,7 +218,6 @@ Window::Window(const std::string& title, int x, int y, int width, int height)
     : Control(placed<WindowState>(x, y, width, height, title)) {
   auto state = std::static_pointer_cast<WindowState>(state_);
   auto* widget = new MainWidget(state);
-  widget->setAttribute(Qt::WA_QuitOnClose, true);
   detail::attach(state_, widget);
   widget->setFixedSize(width, height);
 }

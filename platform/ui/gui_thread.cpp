@@ -31,6 +31,7 @@ bool draining = false;                               // GUI thread only
 std::chrono::steady_clock::time_point lastSystemLook;  // GUI thread only
 std::atomic<int> loopExitCode{0};
 std::atomic<bool> endOfRun{false};
+bool messageLoopRunning = false;  // GUI thread only
 
 // Applies queued changes one at a time, taking each under the lock, so a change
 // queued while another is applied still comes after it. A nested call (a
@@ -80,6 +81,13 @@ void enqueueLocked(std::function<void()> change) { pendingChanges.push_back(std:
 
 void markEndOfRun() { endOfRun.store(true); }
 
+void endMessageLoopAtClose() {
+  // Outside the loop (a close during start-up, a window driven by its own
+  // waits) there is none to end, and an exit would leave every later wait
+  // returning at once.
+  if (messageLoopRunning) QCoreApplication::exit(0);
+}
+
 void flushOrSchedule() {
   if (isGuiThread()) {
     drainPending();
@@ -101,7 +109,11 @@ void flushOrSchedule() {
 void startGui() {
   if (dispatcher.load()) return;
   if (!QApplication::instance()) new QApplication(argumentCount, arguments);  // lives for the whole run
-  QApplication::setQuitOnLastWindowClosed(true);
+  // The window's close ends the message loop itself (endMessageLoopAtClose).
+  // The toolkit's own end is a posted quit message that each nested loop
+  // discards as it starts: a close handled inside a wait (a page slide) whose
+  // loop then ends on its timer would leave the run in its loop, windowless.
+  QApplication::setQuitOnLastWindowClosed(false);
   speakChinese();
   chooseFont();
   QPixmap icon(64, 64);
@@ -173,7 +185,9 @@ void pumpFor(std::chrono::microseconds duration) {
 
 int runMessageLoop() {
   drainPending();
+  messageLoopRunning = true;
   int code = QApplication::exec();
+  messageLoopRunning = false;
   return code != 0 ? code : loopExitCode.load();
 }
 

@@ -31,8 +31,9 @@ void dispatchPendingMessages();
 // nested message loop ended by a one-shot timer). Other threads: a plain sleep.
 void pumpFor(std::chrono::microseconds duration);
 
-// Runs the message loop until endMessageLoop or until the last window closes;
-// returns the code given to endMessageLoop (0 when the last window closed).
+// Runs the message loop until endMessageLoop or until the window closes (also
+// when it closes inside a nested wait); returns the code given to
+// endMessageLoop (0 when the window closed).
 int runMessageLoop();
 // Ends the message loop (and every nested one) with `code`; any thread.
 void endMessageLoop(int code);

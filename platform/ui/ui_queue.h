@@ -16,6 +16,9 @@ void enqueueLocked(std::function<void()> change);
 
 // The end of the run begins: the window is closing.
 void markEndOfRun();
+// GUI thread, once the window has closed: ends the message loop, when it runs,
+// with every nested one, so each wait still running returns at once.
+void endMessageLoopAtClose();
 
 // After enqueueLocked, with stateMutex() released: on the GUI thread applies
 // every queued change now, elsewhere makes sure the GUI thread will.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMoveEvent>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -87,16 +89,16 @@ Child startChild(std::function<int()> body) {
 }
 
 // Waits for the child: its exit status and every prompt it showed. A child
-// that has not ended within a minute is killed, and the test fails.
-std::pair<int, std::vector<std::string>> finish(const Child& child) {
+// that has not ended within `limit` is killed, and the test fails.
+std::pair<int, std::vector<std::string>> finish(const Child& child, std::chrono::seconds limit = ChildLimit) {
   std::string all;
   char buffer[4096];
-  auto deadline = std::chrono::steady_clock::now() + ChildLimit;
+  auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd output{child.prompts, POLLIN, 0};
     if (left.count() <= 0 || poll(&output, 1, static_cast<int>(left.count())) == 0) {
-      ADD_FAILURE() << "the child did not end within " << ChildLimit.count() << " s";
+      ADD_FAILURE() << "the child did not end within " << limit.count() << " s";
       kill(child.pid, SIGKILL);
       break;
     }
@@ -290,10 +292,14 @@ TEST(ProgramExit, ClosingTheWindowEndsTheWorkersBeforeTheLocksAndControlsGo) {
 }
 
 // Closes the main window once the page has taken its first slide step: the
-// close is handled inside the slide's next wait.
+// close is handled inside the slide's next wait. A byte on `closedNotice`, when
+// given, tells the close has been made.
 class CloseDuringSlide : public QObject {
  public:
-  explicit CloseDuringSlide(ui::Control& sliding) : widget_(sliding.widget()) { widget_->installEventFilter(this); }
+  explicit CloseDuringSlide(ui::Control& sliding, int closedNotice = -1)
+      : widget_(sliding.widget()), closedNotice_(closedNotice) {
+    widget_->installEventFilter(this);
+  }
   ~CloseDuringSlide() override { widget_->removeEventFilter(this); }
   bool closedInSlide = false;
 
@@ -304,6 +310,7 @@ class CloseDuringSlide : public QObject {
       QTimer::singleShot(0, this, [this] {
         closedInSlide = slideIdle == 0;
         窗口EX1->close();
+        if (closedNotice_ >= 0 && write(closedNotice_, "c", 1) != 1) closedInSlide = false;
       });
     }
     return false;
@@ -311,6 +318,7 @@ class CloseDuringSlide : public QObject {
 
  private:
   QWidget* widget_;
+  int closedNotice_;
   bool asked_ = false;
 };
 
@@ -339,6 +347,49 @@ TEST(ProgramExit, AWorkerStartedByASlideThatOutlastsTheCloseEndsBeforeTheWindowG
   }));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(prompts.empty());
+}
+
+// A page button clicked in the message loop slides its page in, dispatching
+// messages in each wait; the window closes inside one of them while a worker
+// takes longer to end than that wait lasts, so the wait's time has run out
+// when the close returns. The run ends with the close, and the slide's waits
+// left return at once. A program that left its end to the toolkit's posted
+// quit message lost it to the slide's next wait and sat on in its loop.
+TEST(ProgramExit, ACloseWhileAClickedPageSlidesInEndsTheMessageLoopWithStatusZero) {
+  int closed[2];
+  ASSERT_EQ(pipe(closed), 0);
+  Child child = startChild([closed] {
+    close(closed[0]);
+    if (!startProgram()) return 10;
+    static std::atomic<bool> stop{false};
+    onWorkerStopRequest([] { stop = true; });
+    startWorkerThread([] {
+      test::waitUntil([] { return stop.load(); }, std::chrono::seconds(60));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // winding down, as a scan ends its file
+    });
+    bool closedInSlide = false;
+    int code = 0;
+    {
+      CloseDuringSlide closer(*pageBox(Page::关于软件), closed[1]);
+      auto* about = qobject_cast<QAbstractButton*>(超级按钮EX4->widget());
+      QMetaObject::invokeMethod(about, [about] { about->click(); }, Qt::QueuedConnection);
+      code = platform::ui::runMessageLoop();
+      closedInSlide = closer.closedInSlide;
+    }
+    return closedInSlide ? finishProgram(code) : 11;
+  });
+  close(closed[1]);
+  bool closeMade = awaitByte(closed[0]);
+  auto madeAt = std::chrono::steady_clock::now();
+  // The sound end takes a fraction of a second; ten leave room for a busy machine.
+  auto [status, prompts] = finish(child, std::chrono::seconds(10));
+  auto took = std::chrono::steady_clock::now() - madeAt;
+  close(closed[0]);
+  EXPECT_TRUE(closeMade) << "no close was made within a minute";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(prompts.empty());
+  RecordProperty("close_took_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  std::printf("the program ended %.1f ms after the close\n", std::chrono::duration<double, std::milli>(took).count());
 }
 
 // Starts the program and closes it at once: its exit status and its prompts.
