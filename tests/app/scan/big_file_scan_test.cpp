@@ -30,11 +30,8 @@
 #include "tests/engines/learning/orvund_library.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_sanitizer_options.h"
 #include "tests/support/wait_until.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
-}
 
 namespace korvale {
 namespace {
