@@ -38,10 +38,9 @@ std::vector<NameRecords> recordsByName(const std::vector<BundleRecord>& records)
   return byName;
 }
 
-// What the file holds followed by every record of its name, written once:
-// reading and writing the whole file again for each record would take time
-// that grows with the square of its records. A file that exists but cannot be
-// read is left as it is, since writing without its content would lose it.
+// What the file holds followed by every record of its name. A file that
+// exists but cannot be read is left as it is, since writing without its
+// content would lose it.
 void mergeInto(const std::string& target, const std::vector<std::string_view>& contents) {
   std::string merged;
   if (platform::pathExists(target)) {
@@ -56,19 +55,23 @@ void mergeInto(const std::string& target, const std::vector<std::string_view>& c
   platform::replaceFile(target, merged);
 }
 
+// Each file is written once, with everything its records make of it: reading
+// and writing it again for each record would take time that grows with the
+// square of its records, and a kill between two writes of an overwrite would
+// leave a record that a later one of its name replaces.
 void importBundle(const std::string& path, bool merge) {
   // An empty, missing or unreadable file holds no record.
   std::string data = platform::readWholeFile(path).value_or(std::string());
-  std::string folder = platform::programFolder() + "/Def";
   std::vector<BundleRecord> records = readBundle(data);
-  if (!merge) {
-    // Record by record, so the last record of a name is what its file holds.
-    for (const BundleRecord& record : records)
-      platform::replaceFile(folder + "/" + std::string(record.name), record.content);
-    return;
-  }
+  std::string folder = platform::programFolder() + "/Def";
   // One file at a time: a bundle may name thousands of files.
-  for (const NameRecords& name : recordsByName(records)) mergeInto(folder + "/" + std::string(name.name), name.contents);
+  for (const NameRecords& name : recordsByName(records)) {
+    std::string target = folder + "/" + std::string(name.name);
+    if (merge)
+      mergeInto(target, name.contents);
+    else
+      platform::replaceFile(target, name.contents.back());
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "app/core/late_bound_imports.h"
 #include "app/core/main_window.h"
+#include "app/definitions/bundle_commands.h"
 #include "app/definitions/definition_bundle.h"
 #include "platform/file_io.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/definitions/tools_window.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace korvale::app {
@@ -37,12 +40,15 @@ struct BundleImport : ::testing::Test {
   }
   // Presses "病毒库导入", picks `bundle` and answers the question with `answer`.
   void import(const std::string& bundle, int answer) {
-    std::string path = scratch / "chosen.dcef";
-    test::writeFile(path, bundle);
-    answers::queuePath(path);
-    answers::queueAnswer(answer);
+    test::writeFile(chosen(), bundle);
+    pick(chosen(), answer);
     test::click(超级按钮EX8);
   }
+  static void pick(const std::string& path, int answer) {
+    answers::queuePath(path);
+    answers::queueAnswer(answer);
+  }
+  std::string chosen() const { return scratch / "chosen.dcef"; }
   test::ScratchFolder scratch;
 };
 
@@ -127,6 +133,39 @@ TEST_F(BundleImport, MergeLeavesAFileItCannotReadAsItIs) {
   EXPECT_TRUE(platform::isDirectory(defFolder() + "/Folder.def"));
   EXPECT_EQ(test::readFile(defFolder() + "/A.def"), "a");
   EXPECT_EQ(answers::prompts().back().text, "病毒库导入成功");
+}
+
+// A write cut short, killed by the size limit in its middle as a kill would
+// end it or failing there as on a full disk, leaves each file what it held or
+// what the whole import makes of it: never the first of two records of a name
+// that an overwrite replaces with the second.
+TEST_F(BundleImport, AWriteCutShortLeavesTheOldFileOrTheWholeImport) {
+  const std::string first = test::randomBytes(4 << 10, 21), last = test::randomBytes(64 << 10, 22);
+  const std::string bundle = record("A.def", first) + record("S.def", "s") + record("A.def", last);
+  for (int answer : {Merge, Overwrite}) {
+    const std::string whole = answer == Merge ? "old" + first + last : last;
+    for (test::AtSizeLimit end : {test::AtSizeLimit::Killed, test::AtSizeLimit::WriteFails}) {
+      for (std::uint64_t limit : {1u << 10, 8u << 10, 256u << 10}) {
+        const bool fits = limit >= whole.size(), killed = end == test::AtSizeLimit::Killed && !fits;
+        SCOPED_TRACE(std::string(answer == Merge ? "merge" : "overwrite") + (killed ? ", killed" : "") +
+                     ", limit " + std::to_string(limit));
+        SetUp();
+        give({{"A.def", "old"}});
+        test::writeFile(chosen(), bundle);
+        const std::optional<int> status = test::runWithFileSizeLimit(limit, end, [&] {
+          pick(chosen(), answer);
+          importDefinitions();
+          return 0;
+        });
+        EXPECT_EQ(status, killed ? 1000 + SIGXFSZ : 0);
+        EXPECT_EQ(test::contentSummary(test::readFile(defFolder() + "/A.def")),
+                  test::contentSummary(fits ? whole : "old"));
+        if (!killed) {
+          EXPECT_EQ(test::readFile(defFolder() + "/S.def"), "s");
+        }
+      }
+    }
+  }
 }
 
 // Many records of one name, merged onto what its file holds, among records of
