@@ -4,17 +4,6 @@
 
 namespace korvale::app {
 
-namespace {
-
-// A file directly inside "Def". A name that the start-up takes for the leftover
-// of an interrupted write is refused too: it would be deleted at the next start.
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         !platform::isReplaceLeftover(name);
-}
-
-}  // namespace
-
 std::vector<std::string_view> splitAt(std::string_view data, std::string_view separator) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
@@ -31,14 +20,17 @@ void appendRecord(std::string& bundle, std::string_view name, std::string_view c
 std::vector<BundleRecord> readBundle(std::string_view data) {
   std::vector<BundleRecord> records;
   for (std::string_view piece : splitAt(data, BigSeparator)) {
-    // The tail of a cut file, or of a content that held the big separator's bytes.
     if (piece.find(SmallSeparator) == std::string_view::npos) continue;
     std::vector<std::string_view> parts = splitAt(piece, SmallSeparator);
     std::string_view name = parts[0].substr(0, parts[0].find('\0'));
-    if (!isPlainFileName(name)) continue;
     records.push_back({name, parts.size() > 1 ? parts[1] : std::string_view()});
   }
   return records;
+}
+
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         !platform::isReplaceLeftover(name);
 }
 
 std::string bundleFileName(const std::tm& t) {

@@ -25,11 +25,16 @@ std::vector<std::string_view> splitAt(std::string_view data, std::string_view se
 // Adds one record at the end of `bundle`.
 void appendRecord(std::string& bundle, std::string_view name, std::string_view content);
 
-// The records of a bundle, in file order, that may be written into the
-// definition folder: pieces without a small separator are not records, and a
-// name (cut at its first zero byte) that is empty, "." or "..", or that holds
-// "/", would write outside the folder or nowhere, so its record is left out.
+// The records of a bundle, in file order, each name cut at its first zero
+// byte. Pieces without a small separator are not records: the tail of a cut
+// file, or of a content that held the big separator's bytes.
 std::vector<BundleRecord> readBundle(std::string_view data);
+
+// Whether a record's name names a file directly inside the definition folder:
+// one that is empty, "." or "..", or that holds "/", would write outside the
+// folder or nowhere, and one that the start-up takes for the leftover of an
+// interrupted write would be deleted at the next start.
+bool isPlainFileName(std::string_view name);
 
 // "导出_" and the year, month, day, hour, minute and second without leading
 // zeros, then ".dcef".

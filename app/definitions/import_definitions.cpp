@@ -38,37 +38,42 @@ std::vector<NameRecords> recordsByName(const std::vector<BundleRecord>& records)
   return byName;
 }
 
-// What the file holds followed by every record of its name, written once:
-// reading and writing the whole file again for each record would take time
-// that grows with the square of its records. A file that exists but cannot be
-// read is left as it is, since writing without its content would lose it.
-void mergeInto(const std::string& target, const std::vector<std::string_view>& contents) {
+// What the file holds followed by every record of its name. A file that
+// exists but cannot be read is left as it is, since writing without its
+// content would lose it.
+bool mergeInto(const std::string& target, const std::vector<std::string_view>& contents) {
   std::string merged;
   if (platform::pathExists(target)) {
     std::optional<std::string> old = platform::readWholeFile(target);
-    if (!old) return;
+    if (!old) return false;
     merged = std::move(*old);
   }
   std::size_t size = merged.size();
   for (std::string_view content : contents) size += content.size();
   merged.reserve(size);
   for (std::string_view content : contents) merged.append(content);
-  platform::replaceFile(target, merged);
+  return platform::replaceFile(target, merged);
 }
 
-void importBundle(const std::string& path, bool merge) {
+// Each file is written once, with everything its records make of it: reading
+// and writing it again for each record would take time that grows with the
+// square of its records, and a kill between two writes of an overwrite would
+// leave a record that a later one of its name replaces. True when the bundle
+// held records and every one of them was written.
+bool importBundle(const std::string& path, bool merge) {
   // An empty, missing or unreadable file holds no record.
   std::string data = platform::readWholeFile(path).value_or(std::string());
-  std::string folder = platform::programFolder() + "/Def";
   std::vector<BundleRecord> records = readBundle(data);
-  if (!merge) {
-    // Record by record, so the last record of a name is what its file holds.
-    for (const BundleRecord& record : records)
-      platform::replaceFile(folder + "/" + std::string(record.name), record.content);
-    return;
-  }
+  std::string folder = platform::programFolder() + "/Def";
+  bool allWritten = !records.empty();
   // One file at a time: a bundle may name thousands of files.
-  for (const NameRecords& name : recordsByName(records)) mergeInto(folder + "/" + std::string(name.name), name.contents);
+  for (const NameRecords& name : recordsByName(records)) {
+    std::string target = folder + "/" + std::string(name.name);
+    bool written = isPlainFileName(name.name) &&
+                   (merge ? mergeInto(target, name.contents) : platform::replaceFile(target, name.contents.back()));
+    allWritten = written && allWritten;
+  }
+  return allWritten;
 }
 
 }  // namespace
@@ -83,11 +88,14 @@ void importDefinitions() {
     call学习初始化();
     return;
   }
-  importBundle(path, answer == Merge);
+  bool imported = importBundle(path, answer == Merge);
   // Before the box: a learn call made while it is open must not write the
   // stores read before the import back over the imported files.
   call学习初始化();
-  platform::ui::messageBox("病毒库导入成功", platform::ui::InformationStyle, Title);
+  if (imported)
+    platform::ui::messageBox("病毒库导入成功", platform::ui::InformationStyle, Title);
+  else
+    platform::ui::messageBox("病毒库导入失败", platform::ui::ErrorStyle, Title);
 }
 
 }  // namespace korvale::app

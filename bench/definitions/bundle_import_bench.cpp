@@ -1,9 +1,11 @@
 // Speed of "病毒库导入" with merge against the overwrite import of the same
 // bundle, offscreen: records of 1 KiB, each its own bytes, all named
-// "Orvund1.def", merged onto a file of 1 KiB or written over it. Both end with
-// the stores read again, as the command does. Interleaved pairs for each
-// bundle size; it checks the merged file's bytes once per size. It works in
-// its own folder ("Def" there is emptied); run it from a release build.
+// "Orvund1.def", merged onto a file of 1 KiB or written over it. Both write
+// the file once, the merge with what it held and every record, the overwrite
+// with the last record, and end with the stores read again, as the command
+// does. Interleaved pairs for each bundle size; it checks the bytes each
+// leaves once per size. It works in its own folder ("Def" there is emptied);
+// run it from a release build.
 //   bundle_import_bench [--pairs N] [--records 500,1000,2000]
 #include <cstdio>
 #include <cstdlib>
