@@ -82,6 +82,7 @@ TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(writeProfileString(fifo, "Config", "Cloud", "假"));
   EXPECT_FALSE(std::filesystem::is_regular_file(fifo));
   EXPECT_EQ(test::asOrdinaryUser([&] { return writeProfileString(locked, "Config", "Cloud", "假") ? 1 : 0; }), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);  // readable again, also for an ordinary user
   EXPECT_EQ(test::readFile(locked), "[Quarantine]\nPassword=secret\n");
 }
 
