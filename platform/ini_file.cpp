@@ -92,6 +92,32 @@ std::optional<std::string_view> valueIn(std::string_view text, const std::string
   return std::nullopt;
 }
 
+// Sets `key` in `section` of the file's lines: the key's first line in the
+// section is replaced; a new key goes after the section's last non-blank line,
+// a new section at the end.
+void setKey(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+            const std::string& value) {
+  const std::string entry = key + "=" + value;
+  std::size_t header = 0;
+  while (header < lines.size() && !(sectionOf(lines[header]) && sameName(*sectionOf(lines[header]), section)))
+    ++header;
+  if (header == lines.size()) {
+    lines.push_back("[" + section + "]");
+    lines.push_back(entry);
+    return;
+  }
+  std::size_t insertAfter = header;
+  for (std::size_t i = header + 1; i < lines.size() && !sectionOf(lines[i]); ++i) {
+    auto found = keyOf(lines[i]);
+    if (found && sameName(found->first, key)) {
+      lines[i] = entry;
+      return;
+    }
+    if (!trim(lines[i]).empty()) insertAfter = i;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1), entry);
+}
+
 }  // namespace
 
 std::string readProfileString(const std::string& file, const std::string& section, const std::string& key,
@@ -105,30 +131,17 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 
 bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
+  const ProfileEntry entry[] = {{key, value}};
+  return writeProfileStrings(file, section, entry);
+}
+
+bool writeProfileStrings(const std::string& file, const std::string& section,
+                         std::span<const ProfileEntry> entries) {
   std::optional<std::string> text = readWholeFile(file);
   // Replacing a file that is there but cannot be read would drop every line of it.
   if (!text && pathExists(file)) return false;
   std::vector<std::string> lines = splitLines(text.value_or(std::string()));
-  const std::string entry = key + "=" + value;
-  std::size_t header = 0;
-  while (header < lines.size() && !(sectionOf(lines[header]) && sameName(*sectionOf(lines[header]), section)))
-    ++header;
-  if (header == lines.size()) {
-    lines.push_back("[" + section + "]");
-    lines.push_back(entry);
-    return replaceFile(file, joinLines(lines));
-  }
-  // A new key goes after the section's last non-blank line.
-  std::size_t insertAfter = header;
-  for (std::size_t i = header + 1; i < lines.size() && !sectionOf(lines[i]); ++i) {
-    auto found = keyOf(lines[i]);
-    if (found && sameName(found->first, key)) {
-      lines[i] = entry;
-      return replaceFile(file, joinLines(lines));
-    }
-    if (!trim(lines[i]).empty()) insertAfter = i;
-  }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1), entry);
+  for (const ProfileEntry& entry : entries) setKey(lines, section, entry.key, entry.value);
   return replaceFile(file, joinLines(lines));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 // Settings files of "[Section]" headers and "Key=Value" lines. Section and key
@@ -19,5 +20,15 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 // alone (false).
 bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
+
+struct ProfileEntry {
+  std::string key;
+  std::string value;
+};
+
+// Sets every key of `entries` in `section`, in their order, as one
+// writeProfileString after another would, but in one replacement of the file:
+// afterwards it holds all of the new values or, when the write fails, none.
+bool writeProfileStrings(const std::string& file, const std::string& section, std::span<const ProfileEntry> entries);
 
 }  // namespace korvale::platform

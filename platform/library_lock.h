@@ -14,9 +14,11 @@ namespace korvale::platform {
 bool holdInUse(const std::string& path);
 void releaseInUse(const std::string& path);
 
-// Writes `data` as the file at `path` (beside it first, then renamed into place
-// in one step), unless a running program holds the present file in use. False
-// when it is in use or cannot be written.
-bool replaceFileNotInUse(const std::string& path, std::string_view data);
+// Makes the file at `path` hold the library `image`, unless a running program
+// holds the present file in use (false). A file that already is what the write
+// would make of it is left as it is, so a start with a full disk still finds
+// its libraries; any other is written beside and renamed into place in one
+// step. False when it is in use or cannot be written.
+bool putLibraryFile(const std::string& path, std::string_view image);
 
 }  // namespace korvale::platform

@@ -1,6 +1,7 @@
 #include "app/shell/settings.h"
 
 #include <string>
+#include <vector>
 
 #include "app/core/main_window.h"
 #include "platform/ini_file.h"
@@ -31,11 +32,14 @@ void loadSettings() {
 
 void saveSettings() {
   const Switch switches[] = {{"Cloud", 选择框EX1}, {"Learn", 选择框EX2}, {"Deep", 选择框EX3}};
-  bool saved = true;
-  for (const Switch& s : switches)
-    if (!platform::writeProfileString(settingsFile(), Section, s.key, s.box->checked() ? On : Off)) saved = false;
-  if (saved) ui::messageBox("配置保存成功", ui::InformationStyle, "配置保存");
-  else ui::messageBox("配置保存失败", ui::ErrorStyle, "配置保存");
+  std::vector<platform::ProfileEntry> entries;
+  for (const Switch& s : switches) entries.push_back({s.key, s.box->checked() ? On : Off});
+  // All three in one write: a save cut short keeps the old settings whole, never
+  // a mix of old and new switches that the user never chose.
+  if (platform::writeProfileStrings(settingsFile(), Section, entries))
+    ui::messageBox("配置保存成功", ui::InformationStyle, "配置保存");
+  else
+    ui::messageBox("配置保存失败", ui::ErrorStyle, "配置保存");
 }
 
 }  // namespace korvale

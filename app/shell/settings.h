@@ -8,8 +8,8 @@ namespace korvale {
 
 // Sets the three boxes from the file; only the value "真" checks a box.
 void loadSettings();
-// The click handler of "保存配置": writes the boxes to the file and says
-// "配置保存成功", or "配置保存失败" when any write failed.
+// The click handler of "保存配置": writes the three boxes to the file in one
+// step and says "配置保存成功", or "配置保存失败" when the write failed.
 void saveSettings();
 
 }  // namespace korvale

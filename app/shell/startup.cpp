@@ -36,12 +36,13 @@ std::atomic<int> requestedCode{0};
 
 std::string inRunDirectory(const std::string& name) { return platform::programFolder() + "/" + name; }
 
-// The program writes its engine libraries out at every start. A library that a
-// running copy has loaded is in use and is not written over.
+// The program writes its engine libraries out at every start; one that the run
+// folder already holds as it is needs no write. A library that a running copy
+// has loaded is in use and fails the start.
 bool writeEngineLibraries() {
   for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) {
     std::string_view image = engineImage(name);
-    if (image.empty() || !platform::replaceFileNotInUse(inRunDirectory(name), image)) return false;
+    if (image.empty() || !platform::putLibraryFile(inRunDirectory(name), image)) return false;
   }
   return true;
 }

@@ -41,6 +41,32 @@ TEST(IniFile, WriterCreatesFileAndSectionAndReplacesKeysInPlace) {
   EXPECT_EQ(test::readFile(file), "[A]\nx=1\n\n[config]\nLearn=假\nDeep=真\n\n[B]\ny=2\n[Quarantine]\nPassword=p w\n");
 }
 
+// Several keys written at once land as one writeProfileString after another
+// would put them, in every layout of the file.
+TEST(IniFile, SeveralKeysAtOnceLandAsOneAfterAnotherWould) {
+  test::ScratchFolder folder;
+  const std::vector<ProfileEntry> entries = {{"Cloud", "真"}, {"Learn", "假"}, {"Deep", "真"}};
+  const char* const before[] = {
+      nullptr,  // no file
+      "",
+      "[A]\nx=1\n",
+      "[A]\nx=1\n\n[config]\nlearn=真\n\n[B]\ny=2\n",
+      "[Config]\r\nDEEP = 假\r\ncloud=假\r\nCloud=x\r\n[Quarantine]\r\nPassword=secret\r\n",
+  };
+  for (const char* text : before) {
+    const std::string together = folder / "together.ini", apart = folder / "apart.ini";
+    for (const std::string& file : {together, apart}) {
+      std::remove(file.c_str());
+      if (text) test::writeFile(file, text);
+    }
+    ASSERT_TRUE(writeProfileStrings(together, "Config", entries));
+    for (const ProfileEntry& entry : entries) ASSERT_TRUE(writeProfileString(apart, "Config", entry.key, entry.value));
+    EXPECT_EQ(test::readFile(together), test::readFile(apart)) << (text ? text : "no file");
+  }
+  EXPECT_EQ(test::readFile(folder / "together.ini"),
+            "[Config]\nDeep=真\nCloud=真\nCloud=x\nLearn=假\n[Quarantine]\nPassword=secret\n");
+}
+
 TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
   // Writing one key must not drop the lines it could not read, such as the
   // quarantine password that every quarantine file depends on. The locked
@@ -56,6 +82,7 @@ TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(writeProfileString(fifo, "Config", "Cloud", "假"));
   EXPECT_FALSE(std::filesystem::is_regular_file(fifo));
   EXPECT_EQ(test::asOrdinaryUser([&] { return writeProfileString(locked, "Config", "Cloud", "假") ? 1 : 0; }), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);  // readable again, also for an ordinary user
   EXPECT_EQ(test::readFile(locked), "[Quarantine]\nPassword=secret\n");
 }
 

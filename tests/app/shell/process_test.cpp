@@ -38,6 +38,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/test_answers.h"
 #include "tests/support/files.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/wait_until.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -428,6 +429,31 @@ TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterrupted
     EXPECT_EQ(test::readFile(inRun(name)), "kept") << name;
     std::remove(inRun(name).c_str());
   }
+}
+
+// A user whose disk is full starts the program again: the run folder, on a
+// file system without a byte left, holds the libraries as the program carries
+// them, which need no write, and its folders.
+TEST(ProgramStart, StartsAgainOnAFullDisk) {
+  auto [status, prompts] = finish(startChild([] {
+    std::uint64_t images = 0;
+    for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) images += engineImage(name).size();
+    if (!test::enterOwnMountNamespace() || !test::mountFileSystemOfSize(platform::programFolder(), images + (1 << 20)))
+      return 20;
+    for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"})
+      if (!platform::replaceFile(inRun(name), engineImage(name))) return 21;
+    for (const char* folder : {"Def", "QZVirBin"})
+      if (!platform::ensureDirectory(inRun(folder))) return 21;
+    if (!test::fillFileSystem(inRun("filler"))) return 22;
+    if (!startProgram()) {
+      finishProgram(0);
+      return 10;
+    }
+    窗口EX1->close();
+    return finishProgram(0);
+  }));
+  EXPECT_EQ(status, 0) << (status == 20 ? "no file system of its own" : status == 10 ? "the start failed" : "");
+  EXPECT_EQ(prompts, std::vector<std::string>{});
 }
 
 // "Def" and "QZVirBin" are links to a folder of the user's: the sweep takes
