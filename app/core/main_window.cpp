@@ -71,6 +71,8 @@ void createPages(ui::Window& window) {
     make(pageBoxes[i], window, shown ? ShownLeft : ParkedLeft, shown ? ShownTop : 32 * i, PageWidth, PageHeight,
          titles[i]);
   }
+  // Parked out of sight, the other pages must not take the keyboard's focus either.
+  pageBox(Page::查杀病毒)->takeTurnFrom(pageBoxes);
 }
 
 void createScanPage(ui::GroupBox& page) {

@@ -36,6 +36,8 @@ void showPage(Page page) {
   ui::GroupBox& box = *pageBox(page);
   box.setLeft(ParkedLeft);
   box.setTop(ShownTop);
+  // A parked page is out of sight but would still take the keyboard's focus.
+  box.takeTurnFrom(pageBoxes);
   if (page == Page::参数配置) 标签EX18->setCaption("当前特征数：" + std::to_string(call取特征数量()));
   for (const SlideStage& stage : slide) {
     for (int step = 0; step < stage.steps; ++step) {

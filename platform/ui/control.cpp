@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 
 #include "platform/ui/control_state.h"
@@ -17,10 +18,23 @@ QString toDisplayText(const std::string& text) {
 
 void ControlState::showCaption(QWidget* widget, const QString& text) { widget->setWindowTitle(text); }
 
+namespace {
+
+// The style marks a focused tree, list or text box at most by a faint frame
+// round its current item, and not at all when it has none; a keyboard user
+// must see where the focus is, so the box's own frame takes the highlight.
+void frameFocus(QAbstractScrollArea* box) {
+  box->setStyleSheet(QStringLiteral("QAbstractScrollArea { border: 1px solid palette(mid); }"
+                                    "QAbstractScrollArea:focus { border: 1px solid palette(highlight); }"));
+}
+
+}  // namespace
+
 void attach(const std::shared_ptr<ControlState>& state, QWidget* widget) {
   state->widget = widget;
   widget->setGeometry(state->x, state->y, state->w, state->h);
   state->showCaption(widget, toDisplayText(state->caption));
+  if (auto* box = qobject_cast<QAbstractScrollArea*>(widget)) frameFocus(box);
   // A check box reports its clicks itself, after it has noted its new state.
   if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !qobject_cast<QCheckBox*>(widget)) {
     std::weak_ptr<ControlState> weak = state;

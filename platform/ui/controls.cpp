@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -59,6 +60,22 @@ class MainWidget : public QWidget {
 struct GroupBoxState : ControlState {
   void showCaption(QWidget* widget, const QString& text) override { static_cast<QGroupBox*>(widget)->setTitle(text); }
 };
+
+// Whether Tab may bring the focus to `widget`, a control inside `box`.
+bool takesTabFocusIn(QWidget* widget, QWidget* box) {
+  return widget && box->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+         !widget->focusProxy() && widget->isEnabled() && widget->isVisibleTo(box);
+}
+
+// The control of `box` that the focus goes to when the box comes in: the one
+// that last held it there, else the first in the focus chain; none when the
+// box has no control that takes it.
+QWidget* focusTargetIn(QWidget* box) {
+  if (takesTabFocusIn(box->focusWidget(), box)) return box->focusWidget();
+  for (QWidget* widget = box->nextInFocusChain(); widget != box; widget = widget->nextInFocusChain())
+    if (takesTabFocusIn(widget, box)) return widget;
+  return nullptr;
+}
 
 const QEvent::Type feedbackEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -241,6 +258,30 @@ void Window::onClose(std::function<void()> handler) {
 GroupBox::GroupBox(Control& parent, int x, int y, int width, int height, const std::string& title)
     : Control(withWidget(placed<GroupBoxState>(x, y, width, height, title), new QGroupBox(parent.widget()))) {}
 
+void GroupBox::takeTurnFrom(std::span<GroupBox* const> turns) {
+  std::vector<std::shared_ptr<ControlState>> going;
+  for (GroupBox* box : turns)
+    if (box != this) going.push_back(box->state_);
+  detail::change(
+      state_,
+      [going](ControlState& s) {
+        s.visible = true;
+        for (const auto& other : going) other->visible = false;
+      },
+      [going](ControlState&, QWidget* coming) {
+        coming->show();
+        // Before the boxes go: hiding the focus would pass it on along the
+        // chain, into whatever box comes next there.
+        QWidget* focus = coming->window()->focusWidget();
+        bool focusGoes = std::any_of(going.begin(), going.end(), [focus](const auto& other) {
+          return focus && other->widget && other->widget->isAncestorOf(focus);
+        });
+        if (QWidget* target = focusGoes ? focusTargetIn(coming) : nullptr) target->setFocus(Qt::OtherFocusReason);
+        for (const auto& other : going)
+          if (other->widget) other->widget->hide();
+      });
+}
+
 Label::Label(Control& parent, int x, int y, int width, int height, const std::string& caption)
     : Control(withWidget(placed<LabelState>(x, y, width, height, caption), new QLabel(parent.widget()))) {}
 
@@ -262,6 +303,8 @@ SuperButton::SuperButton(Control& parent, int x, int y, int width, int height, c
         button->setStyleSheet(QStringLiteral(
             "QPushButton#superButton { background: #4caf50; color: white; border: none; border-radius: 4px;"
             " font-size: 14px; }"
+            // The flat look has no focus frame of its own; the keyboard's place must show.
+            "QPushButton#superButton:focus { border: 2px solid palette(highlight); }"
             "QPushButton#superButton:hover { background: #5cbf60; }"
             "QPushButton#superButton:pressed { background: #35990b; }"
             "QPushButton#superButton:disabled { background: #b8d8b0; }"));

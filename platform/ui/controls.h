@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/ui/control.h"
@@ -25,6 +26,13 @@ class Window : public Control {
 class GroupBox : public Control {
  public:
   GroupBox(Control& parent, int x, int y, int width, int height, const std::string& title);
+
+  // Of boxes that take turns in one place, as the pages do: shows this one and
+  // hides the others among `turns`, where they stand, so that neither the eye
+  // nor the keyboard reaches their controls. When the keyboard focus was in a
+  // box that goes, it moves into this one as a stack of pages moves it: to the
+  // control that last held it here, else to the first that takes it.
+  void takeTurnFrom(std::span<GroupBox* const> turns);
 };
 
 class Label : public Control {

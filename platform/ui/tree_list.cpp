@@ -55,7 +55,8 @@ auto quietly(Apply apply) {
 // Tells the parts of an item apart and reports the click; the tree itself
 // neither expands nor ticks anything. The keys that expand or collapse an item
 // (Right and "+", Left and "-") are reported as a click on its expander, so an
-// item whose subfolders are not listed yet is listed as a click lists it.
+// item whose subfolders are not listed yet is listed as a click lists it; Space
+// as a click on its check box, the keyboard's only way to tick an item.
 class ClickFilter : public QObject {
  public:
   ClickFilter(QTreeWidget* tree, std::weak_ptr<TreeState> state) : QObject(tree), tree_(tree), state_(std::move(state)) {}
@@ -93,16 +94,17 @@ class ClickFilter : public QObject {
   // Other keys, and Right on an expanded item or Left on a collapsed one, move
   // as Qt moves: to the first child, to the parent.
   bool keyPress(QKeyEvent* key) {
+    bool tick = key->key() == Qt::Key_Space;
     bool expand = key->key() == Qt::Key_Right || key->key() == Qt::Key_Plus;
     bool collapse = key->key() == Qt::Key_Left || key->key() == Qt::Key_Minus;
-    if (!expand && !collapse) return false;
+    if (!tick && !expand && !collapse) return false;
     auto held = state_.lock();
     if (!held || !held->clickHandler) return false;
     detail::flushOrSchedule();
     QTreeWidgetItem* current = tree_->currentItem();
     int number = numberOf(*held, current);
-    if (number == 0 || current->isExpanded() == expand) return false;
-    held->clickHandler(number, 1);
+    if (number == 0 || (!tick && current->isExpanded() == expand)) return false;
+    held->clickHandler(number, tick ? 2 : 1);
     return true;
   }
 

@@ -44,8 +44,8 @@ class TreeList : public Control {
   // A click on an item, on the GUI thread: its number and the part clicked,
   // 1 the expander, 2 the check box, 3 the name. A key that expands the
   // current item (Right, "+") while it is collapsed, or collapses it (Left,
-  // "-") while it is expanded, is reported as a click on its expander. The
-  // tree changes nothing by itself.
+  // "-") while it is expanded, is reported as a click on its expander, and
+  // Space as a click on its check box. The tree changes nothing by itself.
   void onItemClick(std::function<void(int item, int part)> handler);
 };
 

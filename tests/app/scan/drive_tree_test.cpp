@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -147,6 +148,31 @@ TEST_F(DriveTreeTest, RightAndLeftKeysExpandAndCollapseAFolderAsItsExpanderDoes)
   pressKey(widget, Qt::Key_Minus);
   EXPECT_FALSE(树形列表框EX1->expanded(drive));
   EXPECT_EQ(树形列表框EX1->itemCount(), count) << "not listed again";
+}
+
+// The keyboard's way to the check box, and with it to a scan of chosen folders:
+// Space on the current item.
+TEST_F(DriveTreeTest, SpaceTicksAndUnticksTheCurrentItemAloneAsItsCheckBoxDoes) {
+  auto* widget = static_cast<QTreeWidget*>(树形列表框EX1->widget());
+  int drive = itemNamed(c);
+  onTargetTreeClick(1, 1);
+  onTargetTreeClick(drive, 1);
+  int data = itemNamed("Data");
+  widget->setCurrentItem(widget->topLevelItem(0)->child(1));
+  for (bool ticked : {true, false}) {
+    QTest::keyClick(widget, Qt::Key_Space);
+    EXPECT_EQ(树形列表框EX1->checked(drive), ticked);
+    EXPECT_EQ(widget->currentItem()->checkState(0), ticked ? Qt::Checked : Qt::Unchecked) << "as the user sees it";
+    EXPECT_EQ(树形列表框EX1->checkedItems(), ticked ? std::vector<int>{drive} : std::vector<int>{})
+        << "its parent and children keep their boxes";
+  }
+  QTest::keyClick(widget, Qt::Key_Down);  // ".hidden", then "Data": listed by name
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Space);
+  EXPECT_EQ(树形列表框EX1->checkedItems(), std::vector<int>{data});
+  scanSelectedTargets();
+  EXPECT_EQ(currentScanJob()->roots, std::vector<std::string>{c + "/Data"});
+  ASSERT_TRUE(test::waitForJobEnd());
 }
 
 TEST_F(DriveTreeTest, AFolderThatCannotBeListedHasNoChildren) {
