@@ -11,7 +11,7 @@ namespace korvale::orvund {
 // scores 0 and makes every other mode answer -1; so does any other mode, and
 // so does a call whose reading the host program's end stopped: it changes and
 // saves nothing. A learn or unlearn call whose store files cannot all be
-// saved answers -1 too, and leaves files and memory as its files were.
+// saved answers -1 too: its files stay as they were, and memory as they are.
 std::int32_t learnEngine(const std::string& path, std::int32_t mode, std::int32_t flag);
 
 }  // namespace korvale::orvund
