@@ -238,6 +238,91 @@ bool mayReplace(const std::string& file) {
   return errno == ENOENT;
 }
 
+// Starts the file that replaces what `path` names, when the user may replace it.
+bool startReplacement(Beside& file, const FileReplacement& replacement) {
+  std::optional<std::string> named = namedFile(replacement.path);
+  if (!named || !mayReplace(*named)) return false;
+  file.target = std::move(*named);
+  return startBeside(file, replacement.data);
+}
+
+// What a file of a batch found at its target when it took its place: how the
+// place is given back.
+enum class Displaced {
+  Nothing,  // the file is removed again
+  Swapped,  // the file that stood there went by the file's temporary name
+  Dropped,  // replaced for good: the file system cannot swap two names
+};
+
+struct Placed {
+  Displaced displaced;
+  struct stat own;  // the file placed, to tell it from one put there since
+};
+
+// Gives the flushed file its target's name where no name stands; false with
+// EEXIST when one does.
+bool takeFreeTarget(Beside& file) {
+  if (file.unnamed) return linkAs(file, file.target);
+  if (renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE) != 0) {
+    // What a file system answers that cannot refuse a taken name in the step.
+    if (errno != EINVAL || rename(file.name.c_str(), file.target.c_str()) != 0) return false;
+  }
+  file.name.clear();
+  return true;
+}
+
+// Swaps the flushed file with what stands at its target, which then goes by
+// the file's temporary name; an unnamed file takes one first.
+std::optional<Displaced> swapIntoTarget(Beside& file) {
+  if (file.name.empty()) {
+    std::optional<std::string> name =
+        takeFreeName(file.target, [&](const std::string& candidate) { return linkAs(file, candidate); });
+    if (!name) return std::nullopt;
+    file.name = std::move(*name);
+  }
+  if (renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_EXCHANGE) == 0)
+    return Displaced::Swapped;
+  if (errno != EINVAL || rename(file.name.c_str(), file.target.c_str()) != 0) return std::nullopt;
+  file.name.clear();
+  return Displaced::Dropped;
+}
+
+// Puts the flushed file in its target's place in one step, keeping what stood
+// there until the batch is whole. Nothing when it could not be put in place.
+std::optional<Placed> placeUndoably(Beside& file) {
+  Placed placed{Displaced::Nothing, {}};
+  const bool known = file.unnamed ? fstat(file.fd, &placed.own) == 0 : stat(file.name.c_str(), &placed.own) == 0;
+  if (!known) return std::nullopt;
+  if (!file.targetTaken) {
+    if (takeFreeTarget(file)) return placed;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  std::optional<Displaced> displaced = swapIntoTarget(file);
+  if (!displaced) return std::nullopt;
+  placed.displaced = *displaced;
+  return placed;
+}
+
+bool isSameFile(const struct stat& one, const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && st.st_dev == one.st_dev && st.st_ino == one.st_ino;
+}
+
+// Gives the target back what stood there before the file took its place.
+void giveBack(Beside& file, const Placed& placed) {
+  switch (placed.displaced) {
+    case Displaced::Nothing:
+      // Only the file the batch made goes: another program may have put its own there since.
+      if (isSameFile(placed.own, file.target)) unlink(file.target.c_str());
+      break;
+    case Displaced::Swapped:
+      renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_EXCHANGE);
+      break;
+    case Displaced::Dropped:
+      break;
+  }
+}
+
 // Writes the data for `path`, flushes it and puts it in place in one step.
 bool putInPlace(const std::string& path, std::string_view data) {
   Beside file(path);
@@ -374,12 +459,7 @@ std::vector<bool> replaceFiles(std::span<const FileReplacement> files) {
   // file would wait for each folder once per file too.
   std::vector<Beside> written(files.size());
   std::vector<bool> done(files.size(), false);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::optional<std::string> file = namedFile(files[i].path);
-    if (!file || !mayReplace(*file)) continue;
-    written[i].target = *file;
-    done[i] = startBeside(written[i], files[i].data);
-  }
+  for (std::size_t i = 0; i < files.size(); ++i) done[i] = startReplacement(written[i], files[i]);
   for (std::size_t i = 0; i < files.size(); ++i)
     if (done[i]) done[i] = finishBeside(written[i]);
   std::vector<std::string> folders;
@@ -391,6 +471,35 @@ std::vector<bool> replaceFiles(std::span<const FileReplacement> files) {
   }
   for (const std::string& folder : folders) syncFolder(folder);
   return done;
+}
+
+bool replaceFilesTogether(std::span<const FileReplacement> files) {
+  std::vector<Beside> written(files.size());
+  // A target that is not a regular file would be swapped away with it.
+  auto start = [](Beside& file, const FileReplacement& replacement) {
+    return startReplacement(file, replacement) && (!file.targetTaken || isRegularFile(file.target));
+  };
+  bool whole = true;
+  for (std::size_t i = 0; whole && i < files.size(); ++i) whole = start(written[i], files[i]);
+  for (std::size_t i = 0; whole && i < files.size(); ++i) whole = finishBeside(written[i]);
+  std::vector<Placed> placed;
+  for (std::size_t i = 0; whole && i < files.size(); ++i) {
+    std::optional<Placed> one = placeUndoably(written[i]);
+    whole = one.has_value();
+    if (one) placed.push_back(*one);
+  }
+  if (!whole)
+    for (std::size_t i = placed.size(); i-- > 0;) giveBack(written[i], placed[i]);
+  // Letting go drops what the swaps displaced, or the files given back.
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    letGo(written[i]);
+    std::string folder = folderOf(written[i].target);
+    if (i < placed.size() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) syncFolder(folder);
+  return whole;
 }
 
 bool createFileExclusive(const std::string& path, std::string_view data) {

@@ -110,6 +110,17 @@ struct FileReplacement {
 // open until it is in place: a batch is a handful of files, not thousands.
 std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 
+// replaceFiles for files that hold one state together: all are replaced or
+// none is. All are written and flushed first and put in place only when every
+// one was; one that cannot be written, or put in place, leaves every target as
+// it was and nothing beside them (false). A file takes its place by swapping
+// names with what stood there, which is dropped only once the last one is in
+// place, so a failure in the placing gives the earlier ones back. Where the
+// file system cannot swap two names, a file replaces its target for good, and a
+// failure after it leaves that one replaced. A crash in the placing can leave
+// some replaced and some not, each whole.
+bool replaceFilesTogether(std::span<const FileReplacement> files);
+
 // As replaceFile, but never replaces: false when `path` already exists (also
 // as a link).
 bool createFileExclusive(const std::string& path, std::string_view data);

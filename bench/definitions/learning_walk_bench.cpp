@@ -149,7 +149,7 @@ double timeSaves(const std::string& folder, std::size_t startBytes, int calls, b
       batch[slot].data = stores[slot];
       if (!flushed) writeUnflushed(batch[slot].path, stores[slot]);
     }
-    if (flushed) platform::replaceFiles(batch);
+    if (flushed) platform::replaceFilesTogether(batch);
   }
   return secondsSince(start);
 }

@@ -12,15 +12,16 @@ namespace korvale::orvund {
 namespace {
 
 // Appends each window that its store does not hold yet; the kind's files are
-// rewritten either way. The number appended, or -1 for none.
-std::int32_t learn(const FileFeatures& features, StoreSet& stores, void (*save)()) {
+// rewritten either way. The number appended, or -1 for none and for a save
+// that failed, which leaves the stores as their files hold them.
+std::int32_t learn(const FileFeatures& features, StoreSet& stores, StoreKind kind) {
   std::int32_t appended = 0;
   for (std::size_t slot = 0; slot < SlotCount; ++slot) {
     if (!features[slot] || stores[slot].contains(*features[slot])) continue;
     stores[slot].append(*features[slot]);
     ++appended;
   }
-  save();
+  if (!saveStores(kind)) return -1;
   return appended > 0 ? appended : -1;
 }
 
@@ -35,11 +36,10 @@ std::int32_t score(const FileFeatures& features, bool deep) {
   return learningScore(windows, blackHits, whiteHits, deep);
 }
 
-void unlearn(const FileFeatures& features, StoreSet& stores, void (*save)()) {
+void unlearn(const FileFeatures& features, StoreSet& stores) {
   for (std::size_t slot = 0; slot < SlotCount; ++slot) {
     if (features[slot]) stores[slot].cutAll(*features[slot]);
   }
-  save();
 }
 
 }  // namespace
@@ -53,15 +53,16 @@ std::int32_t learnEngine(const std::string& path, std::int32_t mode, std::int32_
   if (!features) return nothingFound;
   switch (mode) {
     case LearnMalicious:
-      return learn(*features, blackStores(), saveBlackStores);
+      return learn(*features, blackStores(), BlackKind);
     case ScoreFile:
       return score(*features, flag != 0);
     case LearnClean:
-      return learn(*features, whiteStores(), saveWhiteStores);
+      return learn(*features, whiteStores(), WhiteKind);
     case UnlearnFile:
-      unlearn(*features, blackStores(), saveBlackStores);
-      if (flag == 1) unlearn(*features, whiteStores(), saveWhiteStores);
-      return 0;
+      // Cleaning both kinds is one change: saved whole, or not at all.
+      unlearn(*features, blackStores());
+      if (flag == 1) unlearn(*features, whiteStores());
+      return saveStores(flag == 1 ? BlackKind | WhiteKind : BlackKind) ? 0 : -1;
     default:
       return -1;
   }

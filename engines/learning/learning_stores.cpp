@@ -59,20 +59,18 @@ bool holdsExactly(const std::string& path, std::string_view bytes) {
   return !file.failed() && compared == bytes.size();
 }
 
-void saveSet(const StoreSet& stores, const UnreadFiles& unread, std::string (*fileOf)(std::size_t)) {
-  // A file that could not be read is skipped: what was learned in it is not
-  // in memory, so writing memory over it would lose it. A file that already
-  // holds its store (unchanged since the last save or load, and untouched
-  // since) needs no rewrite. The rest are replaced in one batch, each on its
-  // own: one that cannot be replaced is left as it was, the others are still
-  // written.
-  std::vector<platform::FileReplacement> changed;
+// The files of the kind that do not hold their store. A file that could not
+// be read is left out: what was learned in it is not in memory, so writing
+// memory over it would lose it. A file that already holds its store
+// (unchanged since the last save or load, and untouched since) needs no
+// rewrite.
+void addChanged(std::vector<platform::FileReplacement>& changed, const StoreSet& stores, const UnreadFiles& unread,
+                std::string (*fileOf)(std::size_t)) {
   for (std::size_t slot = 0; slot < SlotCount; ++slot) {
     if (unread[slot]) continue;
     std::string file = fileOf(slot);
     if (!holdsExactly(file, stores[slot].bytes())) changed.push_back({std::move(file), stores[slot].bytes()});
   }
-  platform::replaceFiles(changed);
 }
 
 // Plain pointers, not static objects: a program that ends with exit() runs the
@@ -98,9 +96,17 @@ void loadStores() {
   loadSet(whiteStores(), whiteUnread, whiteFile);
 }
 
-void saveBlackStores() { saveSet(blackStores(), blackUnread, blackFile); }
-
-void saveWhiteStores() { saveSet(whiteStores(), whiteUnread, whiteFile); }
+bool saveStores(unsigned kinds) {
+  std::vector<platform::FileReplacement> changed;
+  if (kinds & BlackKind) addChanged(changed, blackStores(), blackUnread, blackFile);
+  if (kinds & WhiteKind) addChanged(changed, whiteStores(), whiteUnread, whiteFile);
+  // Some files of a kind replaced and some not would leave a learned file half
+  // in the stores, and memory ahead of them all.
+  if (platform::replaceFilesTogether(changed)) return true;
+  if (kinds & BlackKind) loadSet(blackStores(), blackUnread, blackFile);
+  if (kinds & WhiteKind) loadSet(whiteStores(), whiteUnread, whiteFile);
+  return false;
+}
 
 void releaseStores() {
   delete black;

@@ -20,12 +20,16 @@ StoreSet& whiteStores();
 // Creates "Def" in the run directory when missing and replaces all 24 stores
 // by their files' content; a file that cannot be read gives an empty store.
 void loadStores();
-// Makes all twelve files of the kind hold what memory holds, rewriting each
-// one that holds anything else. A file that cannot be written keeps its old
-// content whole; the next save writes it again. A file that was there at the
-// last load but could not be read is never written.
-void saveBlackStores();
-void saveWhiteStores();
+// The kinds of store, as a learn or unlearn call names those it changed.
+enum StoreKind : unsigned { BlackKind = 1, WhiteKind = 2 };
+
+// Makes the files of the given kinds hold what memory holds, all of them or
+// none: each one that holds anything else is rewritten, and they are put in
+// place only once every one is written. When they cannot all be, no file
+// changes and memory takes those kinds back from their files (false), so that
+// memory and files never disagree. A file that was there at the last load but
+// could not be read is never written.
+bool saveStores(unsigned kinds);
 // Frees the stores' memory; writes nothing.
 void releaseStores();
 

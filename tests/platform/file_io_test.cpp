@@ -5,6 +5,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/own_mounts.h"
 
 namespace korvale::platform {
 namespace {
@@ -274,23 +277,29 @@ TEST(FileIo, LeftoversOfAReplaceAreToldByTheirWholeName) {
   for (const auto& c : cases) EXPECT_EQ(isReplaceLeftover(c.name), c.leftover) << c.name;
 }
 
-// Makes the system refuse unnamed files, as a file system without them does.
-bool refuseUnnamedFiles() {
-  constexpr unsigned UnnamedBit = O_TMPFILE & ~O_DIRECTORY;
+// Makes the system refuse a call whose argument `argument` carries all of
+// `bits`, answering `error`, as a file system that lacks what they ask does.
+bool refuseCallsWith(int call, int argument, unsigned bits, int error) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 6),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, UnnamedBit),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, UnnamedBit, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * argument)),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, bits),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+// Makes the system refuse unnamed files, as a file system without them does.
+bool refuseUnnamedFiles() { return refuseCallsWith(__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP); }
+
+// Makes the system refuse to swap two names, as a file system that cannot does.
+bool refuseSwappingNames() { return refuseCallsWith(__NR_renameat2, 4, RENAME_EXCHANGE, EINVAL); }
 
 // A write cut short, by a kill in its middle or by a write that fails, leaves
 // the folder as it was: the target whole, nothing beside it. The file size
@@ -313,6 +322,12 @@ TEST(FileIo, AWriteCutShortLeavesNothingBesideItsTarget) {
        [&](const std::string& f) {
          const FileReplacement batch[] = {{f + "/old.def", data}, {f + "/new.def", data}};
          return replaceFiles(batch) == std::vector<bool>{true, true};
+       },
+       {"old.def", "new.def"}},
+      {"replaceFilesTogether",
+       [&](const std::string& f) {
+         const FileReplacement batch[] = {{f + "/old.def", data}, {f + "/new.def", data}};
+         return replaceFilesTogether(batch);
        },
        {"old.def", "new.def"}},
       {"createFileExclusive", [&](const std::string& f) { return createFileExclusive(f + "/new.qzb", data); },
@@ -357,6 +372,67 @@ TEST(FileIo, AWriteCutShortLeavesNothingBesideItsTarget) {
         }
         EXPECT_EQ(after, before);
       }
+    }
+  }
+}
+
+// A batch of files that hold one state together, a file over an old one, a new
+// file and a file over another old one, in each way the last can fail: all
+// are replaced or none is, and nothing is left beside them. A write that fails
+// (the file size limit stands in for a full disk) fails the batch before any
+// file is in place; a placing that fails (the last target is a mount point,
+// which no name can replace) gives the first two back. Only where the file
+// system cannot swap two names does a file replaced before such a failure stay.
+TEST(FileIo, FilesReplacedTogetherAreAllReplacedOrNone) {
+  constexpr rlim_t SizeLimit = 16 << 10;
+  const std::string tooLarge = test::randomBytes(4 * SizeLimit, 5);
+  using Condition = std::function<bool(const std::string& last)>;
+  const Condition none = [](const std::string&) { return true; };
+  const Condition mountPoint = [](const std::string& last) {
+    return test::enterOwnMountNamespace() && mount(last.c_str(), last.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  const struct {
+    const char* what;
+    std::string lastData;
+    bool folderAtLast;
+    Condition condition;  // set up in the child that replaces
+    bool swapping;        // whether the file system can swap two names
+    bool replaced;
+    bool firstStays;      // whether the first file stays replaced though the batch failed
+  } cases[] = {
+      {"all fit", "new two", false, none, true, true, false},
+      {"the last does not fit", tooLarge, false, none, true, false, false},
+      {"the last target is a folder", "new two", true, none, true, false, false},
+      {"the last cannot be put in place", "new two", false, mountPoint, true, false, false},
+      {"all fit, without swapping", "new two", false, none, false, true, false},
+      {"the last does not fit, without swapping", tooLarge, false, none, false, false, false},
+      {"the last cannot be put in place, without swapping", "new two", false, mountPoint, false, false, true},
+  };
+  for (bool unnamed : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
+      test::ScratchFolder folder;
+      const std::string first = folder / "old1.def", fresh = folder / "new.def", last = folder / "old2.def";
+      test::writeFile(first, "old one");
+      ASSERT_EQ(chmod(first.c_str(), 0640), 0);
+      if (c.folderAtLast) ASSERT_EQ(mkdir(last.c_str(), 0755), 0);
+      else test::writeFile(last, "old two");
+      const auto before = test::folderContent(folder.path());
+      const std::optional<int> status = test::runWithFileSizeLimit(SizeLimit, test::AtSizeLimit::WriteFails, [&] {
+        if (!c.condition(last)) return 20;
+        if (!unnamed && !refuseUnnamedFiles()) return 21;
+        if (!c.swapping && !refuseSwappingNames()) return 22;
+        const FileReplacement batch[] = {{first, "new one"}, {fresh, "new file"}, {last, c.lastData}};
+        return replaceFilesTogether(batch) ? 1 : 0;
+      });
+      EXPECT_EQ(status, c.replaced ? 1 : 0);
+      auto expected = before;
+      if (c.replaced) {
+        expected = {{"old1.def", "new one"}, {"new.def", "new file"}, {"old2.def", "new two"}};
+        EXPECT_EQ(modeOf(first) & 07777, 0640u) << "a replaced file keeps its mode";
+      }
+      if (c.firstStays) expected["old1.def"] = "new one";
+      EXPECT_EQ(test::folderContent(folder.path()), expected);
     }
   }
 }

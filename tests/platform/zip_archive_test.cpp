@@ -1,22 +1,18 @@
 #include "platform/zip_archive.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <set>
 
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
-#include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/zip_writer.h"
 
 namespace korvale::platform {
@@ -193,23 +189,6 @@ TEST_F(ZipArchiveTest, AnUnpackingBeyondItsBoundsIsRefusedAndTakesAwayWhatItMade
   }
 }
 
-// Runs `body` in a child process that sees a file system of `size` bytes at
-// `place`: a tmpfs in a mount namespace of its own, in a user namespace of its
-// own where the process may not mount otherwise. Answers the body's result,
-// 100 when the file system could not be set up.
-int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    bool own = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-    bool mounted = own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount("tmpfs", place.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) == 0;
-    _exit(mounted ? body() : 100);
-  }
-  std::optional<int> status = test::waitForChild(pid, std::chrono::minutes(1));
-  EXPECT_TRUE(status) << "the child never ended";
-  return status.value_or(-1);
-}
-
 // On a file system of 4 MiB, an entry of 3.5 MiB fits when 5% of it is kept
 // free, not when 20% is; refused, the unpacking takes away the folders it made.
 TEST_F(ZipArchiveTest, AnUnpackingLeavesTheKeptShareOfItsFileSystemFree) {
@@ -220,7 +199,7 @@ TEST_F(ZipArchiveTest, AnUnpackingLeavesTheKeptShareOfItsFileSystemFree) {
   std::string place = scratch / "small";
   std::filesystem::create_directories(place);
   for (unsigned kept : {5u, 20u}) {
-    int answer = onFileSystemOfSize(place, FileSystem, [&] {
+    int answer = test::onFileSystemOfSize(place, FileSystem, [&] {
       std::string target = place + "/made/out";
       bool unpacked = unpackZipArchive(archive(), target, {std::numeric_limits<std::uint64_t>::max(), kept});
       if (unpacked) return test::readFile(target + "/sub/big").size() == FileSystem / 8 * 7 ? 1 : 3;

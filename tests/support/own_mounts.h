@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// Mounts that only the calling process and its children see, which an
-// ordinary user can make as well as root: a file system of a given size (a
-// disk that fills up), or a file shown in another file's place.
+// Mounts that a test makes without needing root: in a child process that has
+// a mount namespace of its own, so nothing it mounts is seen outside it.
 namespace korvale::test {
 
-// In a process of one thread, such as a child just forked: enters a mount
-// namespace of its own inside a user namespace whose uid and gid maps keep the
-// process's own ids, so every file keeps its owner. False when it cannot.
+// In a process of one thread, such as a child just forked: gives the process
+// a mount namespace of its own, where mounts do not spread to others. An
+// ordinary user, who may not have one otherwise, gets it inside a user
+// namespace of its own that maps the user's own ids to themselves, so the
+// files it makes there are the user's as outside. False when the system gives
+// neither.
 bool enterOwnMountNamespace();
 
 // After enterOwnMountNamespace: a tmpfs of `size` bytes over the folder `place`.
@@ -19,5 +23,11 @@ bool mountFileSystemOfSize(const std::string& place, std::uint64_t size);
 // Fills the file system that holds `file` with that file until not one more
 // byte fits.
 bool fillFileSystem(const std::string& file);
+
+// Runs `body` in a child process that sees a file system of `size` bytes at
+// `place` (a tmpfs, so a size that is a number of pages holds just that many
+// pages of data). Answers the body's result, 100 when the file system could
+// not be set up, -1 when the child did not end within a minute (a failure).
+int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body);
 
 }  // namespace korvale::test

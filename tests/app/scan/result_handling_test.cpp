@@ -24,6 +24,7 @@
 #include "app/scan/scan_job.h"
 #include "platform/file_io.h"
 #include "platform/long_path.h"
+#include "platform/run_directory.h"
 #include "platform/ui/test_answers.h"
 #include "tests/app/quarantine/quarantine_files.h"
 #include "tests/app/scan/scan_window.h"
@@ -151,6 +152,30 @@ TEST_F(ResultHandling, EachMenuActionWritesItsStatusWhateverTheRowsStatusWasAndH
       std::filesystem::remove(at.path());
       std::filesystem::remove(named);
     }
+  }
+}
+
+// The engine learns the file but cannot keep what it learned (there is no
+// "Def" to save it into): the false positive is not claimed as solved, and
+// the row is still set aside. Nothing of it stays learned: with "Def" back, the
+// same action learns it.
+TEST_F(ResultHandling, AFalsePositiveWhoseLearningCannotBeSavedIsReportedAsFailed) {
+  const std::string definitions = platform::programFolder() + "/Def";
+  seed = 700;  // a file that no other case learns
+  const std::string path = sampleFile("threat.exe");
+  for (const char* box : {"误报解决失败", "误报解决成功"}) {
+    SCOPED_TRACE(box);
+    if (std::string(box) == "误报解决失败") test::removeTree(definitions);
+    else std::filesystem::create_directory(definitions);
+    超级列表框EX1->deleteAllRows();
+    answers::clearPrompts();
+    const int row = addRow(path, "未处理");
+    answers::queueAnswer(1);
+    showResultMenu(row);
+    std::vector<answers::Prompt> asked = answers::prompts();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, box);
+    EXPECT_EQ(status(row), "已忽略");
   }
 }
 

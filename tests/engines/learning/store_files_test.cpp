@@ -156,45 +156,59 @@ TEST_F(StoreFiles, AStoreFileThatCannotBeReadOrReplacedLeavesTheOthersWorking) {
   // The store in memory keeps what its file could not take.
   EXPECT_EQ(engine(path, Score, 0), 25);
 
-  // Without any "Def" to save into, learning still answers what it learned.
+  // Without any "Def" to save into, nothing can be learned, and memory holds
+  // what the files hold: nothing, now.
   std::filesystem::remove_all(defFolder());
   SpreadSample more = spreadSample({5}, 121);
-  EXPECT_EQ(engine(more.sample.writeTo(samples, "g"), LearnBlack, 0), 1);
+  const std::string morePath = more.sample.writeTo(samples, "g");
+  EXPECT_EQ(engine(morePath, LearnBlack, 0), -1);
   EXPECT_FALSE(std::filesystem::exists(defFolder()));
+  EXPECT_EQ(engine(morePath, Score, 1), 0);
+  EXPECT_EQ(engine(path, Score, 1), 0);
 }
 
 // What was learned into Orvund1.def is there, but its user may not read the
 // file (mode 000, or 0200: writable only): it loads empty, and no save may
 // replace it with memory. Nor may a save replace it when it is read-only
-// (0444), though it loads.
+// (0444), though it loads: as the learn call cannot save all it changed, it
+// saves nothing and fails.
 TEST_F(StoreFiles, AStoreFileThatCouldNotBeReadIsNeverReplacedByASave) {
   const std::string learned = filler(28, 125);
   SpreadSample spread = spreadSample({1, 2}, 126);
   const std::string path = spread.sample.writeTo(samples, "f");
-  for (mode_t mode : {0000, 0200, 0444}) {
+  const struct {
+    mode_t mode;
+    std::int32_t answer;
+    std::string slot2;  // what Orvund2.def holds after the call
+  } cases[] = {{0000, 2, spread.windows[2]}, {0200, 2, spread.windows[2]}, {0444, -1, ""}};
+  for (const auto& c : cases) {
     writeStores({{1, learned}}, {});
     for (const std::string& handed : {defFolder(), samples.path(), path}) handToOrdinaryUser(handed);
     for (int slot = 1; slot <= 12; ++slot) {
       handToOrdinaryUser(blackFile(slot));
       handToOrdinaryUser(whiteFile(slot));
     }
-    ASSERT_EQ(chmod(blackFile(1).c_str(), mode), 0);
+    ASSERT_EQ(chmod(blackFile(1).c_str(), c.mode), 0);
+    // The answer goes back as an exit status, which cannot be negative.
     EXPECT_EQ(asOrdinaryUser([&] {
                 initialize();
-                return engine(path, LearnBlack, 0);
+                return engine(path, LearnBlack, 0) + 1;
               }),
-              2);
-    EXPECT_EQ(readFile(blackFile(1)), learned) << std::oct << mode;
-    EXPECT_EQ(readFile(blackFile(2)), spread.windows[2]) << std::oct << mode;
+              c.answer + 1)
+        << std::oct << c.mode;
+    // Rights given back, so that a test run by that user can read it too.
+    ASSERT_EQ(chmod(blackFile(1).c_str(), 0600), 0);
+    EXPECT_EQ(readFile(blackFile(1)), learned) << std::oct << c.mode;
+    EXPECT_EQ(readFile(blackFile(2)), c.slot2) << std::oct << c.mode;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(defFolder()), {}), 24);
   }
 }
 
 // A disk that fills up during a save (the file size limit stands in for it):
-// the store file that does not fit keeps its old content whole, the files
-// after it are still written, memory keeps what was learned, and the next save
-// with room writes that file too.
-TEST_F(StoreFiles, AStoreFileThatDoesNotFitKeepsItsOldContentWhole) {
+// a store file that does not fit keeps its old content whole, so none of the
+// call's files is replaced, and memory holds what the files hold; the next
+// save with room writes only what that call learned.
+TEST_F(StoreFiles, ASaveThatDoesNotFitReplacesNoStoreFile) {
   constexpr rlim_t SizeLimit = 16 << 10;
   const std::string old = filler(SizeLimit - 7, 140);
   writeStores({{1, old}}, {});
@@ -211,18 +225,19 @@ TEST_F(StoreFiles, AStoreFileThatDoesNotFitKeepsItsOldContentWhole) {
         limit.rlim_cur = SizeLimit;
         setrlimit(RLIMIT_FSIZE, &limit);
         int fault = 0;
-        if (engine(firstPath, LearnBlack, 0) != 2) fault = 1;
+        if (engine(firstPath, LearnBlack, 0) != -1) fault = 1;
         else if (readFile(blackFile(1)) != old) fault = 2;
-        else if (readFile(blackFile(2)) != first.windows[2]) fault = 3;
+        else if (readFile(blackFile(2)) != "") fault = 3;
         else if (defContent().size() != 24) fault = 4;
-        else if (engine(firstPath, Score, 1) != 16) fault = 5;
+        else if (engine(firstPath, Score, 1) != 0) fault = 5;
         limit.rlim_cur = unlimited;
         setrlimit(RLIMIT_FSIZE, &limit);
         if (fault == 0 && engine(secondPath, LearnBlack, 0) != 1) fault = 6;
         std::exit(fault);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(readFile(blackFile(1)), old + first.windows[1]);
+  EXPECT_EQ(readFile(blackFile(1)), old);
+  EXPECT_EQ(readFile(blackFile(2)), "");
   EXPECT_EQ(readFile(blackFile(3)), second.windows[3]);
   EXPECT_EQ(defContent().size(), 24u);
 }
