@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -18,12 +17,12 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 #include "platform/file_io.h"
 #include "platform/known_folders.h"
@@ -67,18 +66,25 @@ QTreeView* fileTree(QDialog& dialog, QFileSystemModel*& model) {
   return tree;
 }
 
-// Selects `start` and shows it. The model reads folders in the background, so
-// the item can be scrolled to only once its folder is read and laid out.
+// Selects `start` and keeps it in view. The model reads the folders above it in
+// the background and adds their rows in batches, sorts them afterwards and
+// follows changes made meanwhile, all of which move the item: the view follows
+// it until the user scrolls, opens or closes a folder or selects another item.
 void selectStart(QTreeView* tree, QFileSystemModel* model, const QString& start) {
   tree->setCurrentIndex(model->index(start));
   for (QModelIndex above = model->index(start).parent(); above.isValid(); above = above.parent()) tree->expand(above);
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree,
-                   [tree, model, start, parent = QFileInfo(start).path()](const QString& loaded) {
-                     if (loaded != parent) return;
-                     QTimer::singleShot(0, tree, [tree, model, start] {
-                       tree->scrollTo(model->index(start), QAbstractItemView::PositionAtCenter);
-                     });
-                   });
+  auto following = std::make_shared<bool>(true);
+  auto follow = [tree, model, start, following] {
+    if (*following) tree->scrollTo(model->index(start), QAbstractItemView::PositionAtCenter);
+  };
+  auto stop = [following] { *following = false; };
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, follow);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, follow);
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, tree, follow);
+  QObject::connect(tree->verticalScrollBar(), &QAbstractSlider::actionTriggered, tree, stop);
+  QObject::connect(tree, &QTreeView::expanded, tree, stop);
+  QObject::connect(tree, &QTreeView::collapsed, tree, stop);
+  QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, stop);
 }
 
 // The dialog's answer: the field's path, a relative one taken within the folder
@@ -188,9 +194,11 @@ void fitToContents(QFileDialog& dialog) {
   splitter->setSizes({placesWidth, splitter->width() - splitter->handleWidth() - placesWidth});
 }
 
-// Runs Qt's own file dialog, with the program's locale and sized to its contents.
+// Runs Qt's own file dialog at the start folder, whichever folder Qt remembers
+// from the last dialog, with the program's locale and sized to its contents.
 std::string runFileDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setDirectory(detail::toQt(startFolder()));
   dialog.setProxyModel(new ProgramLocaleColumns(&dialog));
   fitToContents(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
@@ -203,7 +211,7 @@ std::string chooseFileToOpen(const std::string& title, const std::string& filter
   if (auto answer = detail::pathFor({"open file", title, "", 0, filterText + "|" + pattern})) return *answer;
   return onGuiThread([=] {
     QString filter = detail::toQt(filterText) + QStringLiteral(" (") + detail::toQt(pattern) + QStringLiteral(")");
-    QFileDialog dialog(QApplication::activeWindow(), detail::toQt(title), detail::toQt(startFolder()), filter);
+    QFileDialog dialog(QApplication::activeWindow(), detail::toQt(title), QString(), filter);
     // The filter's own text already names its pattern; Qt would show it a second time.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -11,16 +11,20 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/file_io.h"
 #include "platform/ui/file_dialogs.h"
@@ -219,7 +223,7 @@ TEST_F(FileDialogs, SpeakChineseWhateverTheSystemLocale) {
 
 // Wherever a dialog was last: the program's folder, or the home folder that
 // the folder picker chose last.
-TEST_F(FileDialogs, TheOpenFileDialogStartsAtTheDesktop) {
+TEST_F(FileDialogs, StartAtTheDesktop) {
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -227,15 +231,61 @@ TEST_F(FileDialogs, TheOpenFileDialogStartsAtTheDesktop) {
     static_cast<QDialog*>(dialog)->accept();  // as its button "选择" does
   });
   ASSERT_EQ(pickFolder("选择文件放置位置", false), home);
-  std::string shown;
-  bool listed = false;
-  whenOpen([&](QFileDialog& dialog) {
-    shown = dialog.directory().absolutePath().toStdString();
-    listed = listsTheDesktop(dialog, std::chrono::seconds(10));
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.what);
+    std::string shown;
+    bool listed = false;
+    whenOpen([&](QFileDialog& dialog) {
+      shown = dialog.directory().absolutePath().toStdString();
+      listed = listsTheDesktop(dialog, std::chrono::seconds(10));
+    });
+    d.open();
+    EXPECT_EQ(shown, desktop);
+    EXPECT_TRUE(listed);
+  }
+}
+
+// The picker of the learning commands reads the folders of its tree in the
+// background and follows their changes: rows that come in above the desktop's,
+// from the folders above it or made meanwhile, must not push it out of sight.
+TEST_F(FileDialogs, TheFileOrFolderPickerKeepsTheDesktopSelectedInView) {
+  std::set<QString> above;  // the folders whose rows lie above the desktop's
+  for (QString path = QFileInfo(QString::fromStdString(desktop)).path(); above.insert(path).second;)
+    path = QFileInfo(path).path();
+  std::string selected;
+  bool inView = false, inViewAfterNewRows = false;
+  int scrolledAfterUser = -1;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeView*>();
+    auto* model = static_cast<QFileSystemModel*>(tree->model());
+    std::set<QString> loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) { loaded.insert(path); });
+    auto rowInView = [tree] {
+      QRect row = tree->visualRect(tree->currentIndex());
+      return row.isValid() && row.top() >= 0 && row.bottom() < tree->viewport()->height();
+    };
+    inView = test::pumpUntil([&] { return std::includes(loaded.begin(), loaded.end(), above.begin(), above.end()) && rowInView(); });
+    // New folders above the home folder's row, which holds the desktop's.
+    auto outerRows = [&] { return model->rowCount(model->index(QString::fromStdString(folder->path()))); };
+    const int rowsBefore = outerRows();
+    for (int n = 0; n < 40; ++n) EXPECT_TRUE(ensureDirectory(*folder / ("0" + std::to_string(n))));
+    inViewAfterNewRows = test::pumpUntil([&] { return outerRows() == rowsBefore + 40 && rowInView(); });
+    // Once the user has scrolled, the view stays where the user put it.
+    tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    for (int n = 40; n < 80; ++n) EXPECT_TRUE(ensureDirectory(*folder / ("0" + std::to_string(n))));
+    EXPECT_TRUE(test::pumpUntil([&] { return outerRows() == rowsBefore + 80; }));
+    scrolledAfterUser = tree->verticalScrollBar()->value();
+    selected = model->filePath(tree->currentIndex()).toStdString();
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
-  chooseFileToOpen("选择病毒库文件：", "病毒库文件（*.dcef）", "*.dcef");
-  EXPECT_EQ(shown, desktop);
-  EXPECT_TRUE(listed);
+  pickFolder("选择待学习的黑文件或文件夹", true);
+  for (int n = 0; n < 80; ++n) rmdir((*folder / ("0" + std::to_string(n))).c_str());
+  EXPECT_EQ(selected, desktop);
+  EXPECT_TRUE(inView);
+  EXPECT_TRUE(inViewAfterNewRows);
+  EXPECT_EQ(scrolledAfterUser, 0);
 }
 
 }  // namespace
