@@ -16,10 +16,10 @@ inline constexpr std::size_t LongestPage = 1048576;
 
 using Moment = std::chrono::steady_clock::time_point;
 
-// How long a transfer may go on: until `deadline`, and past it only while it
-// has brought `bytesPerSecond` bytes for each second since the deadline (none
-// when 0: the deadline ends it). A line that keeps that pace from the start
-// never runs out of time; a slower one is cut, however long it took to get there.
+// How long a transfer may go on: until `deadline`, and past it only while all
+// it has brought comes to `bytesPerSecond` bytes for each second beyond the
+// deadline (never when 0: the deadline ends it). A line that averages that
+// speed from the start is never cut; a slower one is, sooner or later.
 struct TransferTime {
   Moment deadline;
   std::uint64_t bytesPerSecond = 0;

@@ -27,9 +27,9 @@ struct Unpacked {
 // when given, tells what the unpacking made.
 //
 // `folder` is made first, with every missing parent, before the archive is
-// looked at. The archive must begin with a local file header
-// whose 32-bit value at byte 24 is positive. Entry names use "/" (a "\"
-// counts as one too) and are UTF-8 when the entry says so, GBK otherwise.
+// looked at. The archive must begin with a local file header whose 32-bit
+// value at byte 24 is positive. Entry names use "/" (a "\" counts as one too)
+// and are UTF-8 when the entry says so, GBK otherwise.
 // A folder entry (attribute 0x10) makes its folder and missing parents; a
 // file entry is written into a folder that must exist already, in 16 KiB
 // pieces, and takes the entry's time (local time) once written whole.

@@ -32,10 +32,10 @@ void checkForUpdate();
 inline constexpr std::uint64_t LargestArchive = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t LargestUnpacking = std::uint64_t{512} << 20;
 inline constexpr unsigned KeptFreePercent = 5;
-// The archive's fetch has ArchiveHeadStart, and past it goes on only while it
-// has brought SlowestArchiveLine bytes for each second since: a slow line
-// that works gets its time (the largest archive at that pace takes about four
-// and a half hours), a stalled or trickling one is cut.
+// The archive's fetch may take ArchiveHeadStart whatever comes, and past that
+// only while all it has brought comes to SlowestArchiveLine bytes for each
+// second beyond it: a line that averages that speed is never cut (the largest
+// archive then takes about four and a half hours), a stalled or trickling one is.
 inline constexpr std::chrono::seconds ArchiveHeadStart{30};
 inline constexpr std::uint64_t SlowestArchiveLine = 16 << 10;  // bytes a second
 

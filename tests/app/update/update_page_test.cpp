@@ -331,7 +331,7 @@ TEST(UpdateCheck, ASlowServerFailsTheCheckWhenItsTimeIsUp) {
   EXPECT_EQ(progressShown, NoDescription);
   EXPECT_GE(took, app::LongestCheck);
   // Each step bounded on its own would give the description its time after the page's.
-  EXPECT_LT(took, app::LongestCheck + std::chrono::seconds(PageSeconds))
+  EXPECT_LT(took, app::LongestCheck + std::chrono::seconds(PageSeconds / 2))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_EQ(updateFolderTree(), std::set<std::string>{});
 }
