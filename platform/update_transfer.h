@@ -51,7 +51,7 @@ enum class Fetch { Done, Failed, TooLong };
 // and when that connection has been lost since: a fetch never logs in again
 // by itself. TooLong as soon as the file runs beyond `longest` bytes: the
 // transfer stops there and the connection is closed, so later fetches fail
-// until the next login; so it is when the fetch runs out of time (Failed).
+// until the next login. Failed once the fetch has run out of `time`.
 // A fetch that does not end Done leaves no file at `localPath`: what it wrote
 // there is removed, also when it overwrote a file.
 Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, std::uint64_t longest,
