@@ -21,11 +21,20 @@ constexpr mode_t NormalFileMode = 0644;
 
 std::atomic<bool> aborted{false};
 
+// What a transfer's progress is held against.
+struct Watch {
+  TransferTime time;
+  bool timeUp = false;  // the transfer was ended because its time had run out
+};
+
 // The one FTP connection: an easy handle whose cache holds the logged-in
 // control connection, and what a fetch needs to name files on it.
 std::mutex ftpMutex;
 CURL* ftpConnection = nullptr;  // under ftpMutex; kept until the program ends
 std::string ftpOrigin;          // under ftpMutex; "ftp://host:port/"
+// Under ftpMutex: the time of the connection's latest operation. libcurl may
+// still report progress on the handle between operations, when it closes it.
+Watch ftpWatch;
 
 void initialiseOnce() {
   static std::once_flag once;
@@ -62,7 +71,22 @@ std::string hostOf(const std::string& url) {
   return host;
 }
 
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return aborted.load() ? 1 : 0; }
+bool outOfTime(const TransferTime& time, curl_off_t received) {
+  Moment now = std::chrono::steady_clock::now();
+  if (now <= time.deadline) return false;
+  if (time.bytesPerSecond == 0) return true;
+  auto past = std::chrono::duration_cast<std::chrono::milliseconds>(now - time.deadline).count();
+  // Both sides in thousandths of a byte.
+  return static_cast<std::uint64_t>(received) * 1000 < static_cast<std::uint64_t>(past) * time.bytesPerSecond;
+}
+
+// libcurl calls this at least about once a second, also while nothing comes.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  Watch& watch = *static_cast<Watch*>(user);
+  if (aborted.load()) return 1;
+  watch.timeUp = outOfTime(watch.time, received);
+  return watch.timeUp ? 1 : 0;
+}
 
 // What has arrived of the update page; an endless page must not take the
 // program's memory.
@@ -121,7 +145,7 @@ int onlyTheLoggedInConnection(void* user, char*, char*, int, int) {
   return made == 0 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-bool setCommonOptions(CURL* e, const std::string& url, const char* protocol) {
+bool setCommonOptions(CURL* e, const std::string& url, const char* protocol, Watch& watch) {
   return curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
          curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocol) == CURLE_OK &&
          // An empty proxy turns off the proxies that the environment names.
@@ -132,7 +156,8 @@ bool setCommonOptions(CURL* e, const std::string& url, const char* protocol) {
          curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, StallSeconds) == CURLE_OK &&
          curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallSeconds) == CURLE_OK &&
          curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK;
+         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK &&
+         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &watch) == CURLE_OK;
 }
 
 void closeFtpConnection() {
@@ -158,14 +183,15 @@ std::string escapedPath(CURL* e, const std::string& name) {
 
 }  // namespace
 
-std::string readWebPage(const std::string& url, const std::string& agent) {
+std::string readWebPage(const std::string& url, const std::string& agent, Moment deadline) {
   PageBody body;
+  Watch watch{{deadline}};
   if (aborted.load() || neverResolves(hostOf(url))) return {};
   initialiseOnce();
   CURL* e = curl_easy_init();
   if (!e) return {};
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
-  if (headers && setCommonOptions(e, url, "http") &&
+  if (headers && setCommonOptions(e, url, "http", watch) &&
       curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
       curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
       curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
@@ -175,11 +201,14 @@ std::string readWebPage(const std::string& url, const std::string& agent) {
     curl_easy_perform(e);  // a failure keeps what arrived before it
   curl_slist_free_all(headers);
   curl_easy_cleanup(e);
-  return body.tooLong ? std::string() : std::move(body.text);
+  return body.tooLong || watch.timeUp ? std::string() : std::move(body.text);
 }
 
-bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password) {
+bool connectFtpServer(const std::string& host, int port, const std::string& user, const std::string& password,
+                      Moment deadline) {
   std::lock_guard lock(ftpMutex);
+  // Closing the connection held until now is part of this login's time.
+  ftpWatch = Watch{{deadline}};
   closeFtpConnection();
   if (aborted.load() || !plainHostName(host) || neverResolves(host) || port <= 0 || port > 65535 ||
       holdsLineBreak(user) || holdsLineBreak(password))
@@ -189,7 +218,7 @@ bool connectFtpServer(const std::string& host, int port, const std::string& user
   if (!e) return false;
   std::string origin = "ftp://" + host + ":" + std::to_string(port) + "/";
   // Logging in and reading the login folder, without a transfer.
-  bool loggedIn = setCommonOptions(e, origin, "ftp") &&
+  bool loggedIn = setCommonOptions(e, origin, "ftp", ftpWatch) &&
                   curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str()) == CURLE_OK &&
                   curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK &&
                   // Active mode: the server connects back to the address of the control connection.
@@ -205,10 +234,12 @@ bool connectFtpServer(const std::string& host, int port, const std::string& user
   return true;
 }
 
-Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, std::uint64_t longest) {
+Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, std::uint64_t longest,
+                   const TransferTime& time) {
   std::lock_guard lock(ftpMutex);
   if (!ftpConnection || aborted.load()) return Fetch::Failed;
   CURL* e = ftpConnection;
+  ftpWatch = Watch{time};
   FileSink sink{::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, NormalFileMode),
                 longest};
   if (sink.fd < 0) return Fetch::Failed;
@@ -221,8 +252,10 @@ Fetch fetchFtpFile(const std::string& remoteName, const std::string& localPath, 
                  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onlyTheLoggedInConnection) == CURLE_OK &&
                  curl_easy_setopt(e, CURLOPT_PREREQDATA, e) == CURLE_OK && curl_easy_perform(e) == CURLE_OK;
   bool closed = ::close(sink.fd) == 0;
-  if (sink.tooLong) return Fetch::TooLong;
-  return closed && fetched ? Fetch::Done : Fetch::Failed;
+  Fetch result = sink.tooLong ? Fetch::TooLong : closed && fetched ? Fetch::Done : Fetch::Failed;
+  // What came is of no use, and it fills the disk when the disk was what failed.
+  if (result != Fetch::Done) ::unlink(localPath.c_str());
+  return result;
 }
 
 void abortTransfers() { aborted.store(true); }

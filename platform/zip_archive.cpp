@@ -44,7 +44,7 @@ bool startsLikeAnArchive(const std::string& archive) {
 }
 
 // How an entry, or the whole unpacking, ended. Refused: it went beyond its
-// bounds, and nothing it made may stay.
+// bounds.
 enum class Outcome { Done, Failed, Refused };
 
 // One unpacking under way.
@@ -54,8 +54,7 @@ struct Unpacking {
   // Where the local header and data of each file entry written lie in the
   // archive: start → end.
   std::map<ZPOS64_T, ZPOS64_T> spans;
-  // What this unpacking made, in the order made.
-  std::vector<std::string> madeFolders, madeFiles;
+  Unpacked made;
 };
 
 // Makes the folder and its missing parents, noting in `made` each one made.
@@ -72,12 +71,7 @@ bool makeFolderTree(const std::string& path, std::vector<std::string>& made) {
   }
 }
 
-// A folder goes only when empty: anything that came into it from elsewhere stays.
-void removeWhatWasMade(const Unpacking& unpacking) {
-  for (auto file = unpacking.madeFiles.rbegin(); file != unpacking.madeFiles.rend(); ++file) ::unlink(file->c_str());
-  for (auto folder = unpacking.madeFolders.rbegin(); folder != unpacking.madeFolders.rend(); ++folder)
-    ::rmdir(folder->c_str());
-}
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The bytes the folder's file system takes before less than `keptPercent` of
 // its size stays free for its users.
@@ -198,7 +192,7 @@ Outcome writeFileEntry(Unpacking& unpacking, const unz_file_info64& info, const 
   // A new file is made here or not at all, so that it is known to be this unpacking's own.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (isNew ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC,
                   NormalFileMode);
-  if (fd >= 0 && isNew) unpacking.madeFiles.push_back(path);
+  if (fd >= 0 && isNew) unpacking.made.files.push_back(path);
   Outcome outcome = fd >= 0 ? copyEntryData(unpacking, fd) : Outcome::Failed;
   // Closing the entry checks its CRC.
   if (unzCloseCurrentFile(unpacking.zip) != UNZ_OK && outcome == Outcome::Done) outcome = Outcome::Failed;
@@ -221,15 +215,17 @@ Outcome unpackEntry(Unpacking& unpacking, const std::string& folder) {
   if (!staysInside(name) || isSymbolicLink(info)) return Outcome::Failed;
   std::string path = folder + "/" + name;
   if (info.external_fa & FolderAttribute)
-    return makeFolderTree(path, unpacking.madeFolders) ? Outcome::Done : Outcome::Failed;
+    return makeFolderTree(path, unpacking.made.folders) ? Outcome::Done : Outcome::Failed;
   return writeFileEntry(unpacking, info, path);
 }
 
 }  // namespace
 
-bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds) {
-  Unpacking unpacking{};
-  if (!makeFolderTree(folder, unpacking.madeFolders) || !startsLikeAnArchive(archive)) return false;
+namespace {
+
+bool unpackEntries(Unpacking& unpacking, const std::string& archive, const std::string& folder,
+                   const UnpackBounds& bounds) {
+  if (!makeFolderTree(folder, unpacking.made.folders) || !startsLikeAnArchive(archive)) return false;
   std::optional<std::uint64_t> room = roomAbove(folder, bounds.keptFreePercent);
   if (!room) return false;
   unpacking.bytesLeft = std::min(bounds.mostBytes, *room);
@@ -240,8 +236,33 @@ bool unpackZipArchive(const std::string& archive, const std::string& folder, con
   for (; outcome == Outcome::Done && step == UNZ_OK; step = unzGoToNextFile(unpacking.zip))
     outcome = unpackEntry(unpacking, folder);
   unzClose(unpacking.zip);
-  if (outcome == Outcome::Refused) removeWhatWasMade(unpacking);
   return outcome == Outcome::Done && step == UNZ_END_OF_LIST_OF_FILE;
+}
+
+}  // namespace
+
+bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds,
+                      Unpacked* made) {
+  Unpacking unpacking{};
+  if (!unpackEntries(unpacking, archive, folder, bounds)) {
+    removeUnpacked(unpacking.made);
+    return false;
+  }
+  if (made) *made = std::move(unpacking.made);
+  return true;
+}
+
+// The kept file is known by what it is, not by its name: the archive may have
+// named it by another path ("./x" for "x").
+void removeUnpacked(const Unpacked& made, const std::string& kept) {
+  struct stat keptStatus {}, status {};
+  bool keeping = !kept.empty() && lstat(kept.c_str(), &keptStatus) == 0;
+  for (auto file = made.files.rbegin(); file != made.files.rend(); ++file) {
+    if (keeping && lstat(file->c_str(), &status) == 0 && sameFile(status, keptStatus)) continue;
+    ::unlink(file->c_str());
+  }
+  // rmdir removes only an empty folder.
+  for (auto folder = made.folders.rbegin(); folder != made.folders.rend(); ++folder) ::rmdir(folder->c_str());
 }
 
 }  // namespace korvale::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvale::platform {
 
@@ -15,13 +16,20 @@ struct UnpackBounds {
   unsigned keptFreePercent;
 };
 
+// What one unpacking made, in the order made: the files and folders that were
+// not there before it ("folder" itself too when it made it).
+struct Unpacked {
+  std::vector<std::string> files, folders;
+};
+
 // Unpacks the ZIP archive `archive` into `folder`, entry by entry in archive
-// order, within `bounds`; true when every entry was unpacked.
+// order, within `bounds`; true when every entry was unpacked, and then `made`,
+// when given, tells what the unpacking made.
 //
-// `folder` is made first, with every missing parent, even when the archive
-// then turns out unusable. The archive must begin with a local file header
-// whose 32-bit value at byte 24 is positive. Entry names use "/" (a "\"
-// counts as one too) and are UTF-8 when the entry says so, GBK otherwise.
+// `folder` is made first, with every missing parent, before the archive is
+// looked at. The archive must begin with a local file header whose 32-bit
+// value at byte 24 is positive. Entry names use "/" (a "\" counts as one too)
+// and are UTF-8 when the entry says so, GBK otherwise.
 // A folder entry (attribute 0x10) makes its folder and missing parents; a
 // file entry is written into a folder that must exist already, in 16 KiB
 // pieces, and takes the entry's time (local time) once written whole.
@@ -29,14 +37,23 @@ struct UnpackBounds {
 //
 // Nothing is ever written outside `folder`: an entry named by an absolute
 // path, with a drive or with a ".." piece, or one that is a symbolic link,
-// fails the unpacking. The first entry that fails ends it; what was written
-// before stays.
+// fails the unpacking. The first entry that fails ends it (a full disk too).
 //
 // An unpacking that would go beyond its bounds is refused, and so is one of
 // entries that share their data (two entries of the directory whose local
 // headers and data overlap, such as one entry listed twice): it stops before
-// the first byte too many, and every file and folder that it made goes again.
-// What was there before stays, also a file it wrote over.
-bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds);
+// the first byte too many.
+//
+// An unpacking that fails takes away every file and folder that it made,
+// `folder` too when it made it; what was there before stays, also a file it
+// wrote over.
+bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds,
+                      Unpacked* made = nullptr);
+
+// Removes what an unpacking made, last made first, but the file `kept` (none
+// when empty), whatever path the archive named it by: each file, then each
+// folder that is empty by then. A folder that holds anything else, come from
+// elsewhere, stays.
+void removeUnpacked(const Unpacked& made, const std::string& kept = "");
 
 }  // namespace korvale::platform

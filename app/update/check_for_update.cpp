@@ -20,19 +20,19 @@ void endCheck(const std::string& status) {
 }
 
 // Logs in with the FTP account that the update page names.
-bool logInAsThePageSays() {
-  std::string page = platform::readWebPage("http://" + updateServerAddress() + "/", Agent);
+bool logInAsThePageSays(platform::Moment deadline) {
+  std::string page = platform::readWebPage("http://" + updateServerAddress() + "/", Agent, deadline);
   UpdateServiceRecord record = serviceRecordOf(page);
   return record.size() >= ServiceRecordFields &&
-         platform::connectFtpServer(record[2], updateFtpPort(), record[1], record[3]);
+         platform::connectFtpServer(record[2], updateFtpPort(), record[1], record[3], deadline);
 }
 
-// The description fetched into the update folder, or nothing.
-std::optional<std::string> fetchDescription() {
+// The description fetched into the update folder, or nothing (and no file).
+std::optional<std::string> fetchDescription(platform::Moment deadline) {
   std::optional<std::string> folder = updateFolder();
   if (!folder) return std::nullopt;
   std::string file = *folder + "/" + DescriptionFileName;
-  if (platform::fetchFtpFile(DescriptionFileName, file, LongestDescription) != platform::Fetch::Done)
+  if (platform::fetchFtpFile(DescriptionFileName, file, LongestDescription, {deadline}) != platform::Fetch::Done)
     return std::nullopt;
   return file;
 }
@@ -40,12 +40,13 @@ std::optional<std::string> fetchDescription() {
 }  // namespace
 
 void checkForUpdate() {
+  platform::Moment deadline = std::chrono::steady_clock::now() + LongestCheck;
   标签EX14->setCaption("正在检查更新...");
   按钮EX12->setDisabled(true);
   进度条EX1->setValue(10);
-  if (!logInAsThePageSays()) return endCheck("更新检查失败");
+  if (!logInAsThePageSays(deadline)) return endCheck("更新检查失败");
   进度条EX1->setValue(25);
-  std::optional<std::string> description = fetchDescription();
+  std::optional<std::string> description = fetchDescription(deadline);
   if (!description) return endCheck("更新检查失败");
   进度条EX1->setValue(44);
   // The folder is asked again before the file in it is read.

@@ -15,9 +15,11 @@ std::string quoted(const std::string& path) {
 }  // namespace
 
 std::string updateScript(const std::string& updateFolder, const std::string& runDirectory,
-                         const std::string& programName) {
+                         const std::string& programName, bool unpackedFolderMade) {
   std::string program = quoted(runDirectory + "/" + programName);
   std::string newProgram = quoted(updateFolder + "/tw_update/TW_korvale.exe");
+  std::string removal = "rm -f " + newProgram + " " + quoted(updateFolder + "/update.bat");
+  if (unpackedFolderMade) removal += " && rmdir " + quoted(updateFolder + "/tw_update");
   // mktemp makes the copy's file under a name no other file has, with the
   // six random letters or digits of the mark that the program's own
   // temporary files carry.
@@ -25,6 +27,7 @@ std::string updateScript(const std::string& updateFolder, const std::string& run
   return "sleep 2\n"
          "t=$(mktemp " + copy + ") && cat " + newProgram + " > \"$t\" && chmod --reference=" + newProgram +
          " \"$t\" && sync \"$t\" && mv -f \"$t\" " + program + " || rm -f \"$t\"\n" +
+         removal + "\n" +
          program + "\n"
          "exit";
 }

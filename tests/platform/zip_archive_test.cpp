@@ -87,6 +87,8 @@ TEST_F(ZipArchiveTest, UnpacksFoldersAndFilesInArchiveOrderWithTheirTimes) {
   EXPECT_EQ(test::readFile(target + "/sub/back.txt"), "backslash");
 }
 
+// The folder is made before the archive is tested, and goes again with its
+// parents when the archive is no archive.
 TEST_F(ZipArchiveTest, TheFolderIsMadeBeforeTheArchiveIsTested) {
   test::writeZip(archive(), {{"a", "entry data"}});
   std::string zip = test::readFile(archive());
@@ -108,17 +110,20 @@ TEST_F(ZipArchiveTest, TheFolderIsMadeBeforeTheArchiveIsTested) {
     if (!c.content.empty()) test::writeFile(source, c.content);
     std::string target = scratch / (std::string("made/") + c.what);
     EXPECT_FALSE(unpackZipArchive(source, target, Wide)) << c.what;
+    EXPECT_FALSE(pathExists(scratch / "made")) << c.what;
+    // A folder that was there stays.
+    std::filesystem::create_directories(target);
+    EXPECT_FALSE(unpackZipArchive(source, target, Wide)) << c.what;
     EXPECT_TRUE(folderIsEmpty(target)) << c.what;
+    test::removeTree(scratch / "made");
   }
 }
 
-TEST_F(ZipArchiveTest, AFileWhoseFolderHasNoEntryEndsTheUnpackingAndWhatCameBeforeStays) {
+TEST_F(ZipArchiveTest, AFileWhoseFolderHasNoEntryEndsTheUnpackingAndWhatCameBeforeGoes) {
   test::writeZip(archive(), {{"a", "first"}, {"missing/inner.txt", "inner"}, {"x", "after"}});
   std::string target = scratch / "out";
   EXPECT_FALSE(unpackZipArchive(archive(), target, Wide));
-  EXPECT_EQ(test::readFile(target + "/a"), "first");
-  EXPECT_FALSE(pathExists(target + "/missing"));
-  EXPECT_FALSE(pathExists(target + "/x"));
+  EXPECT_FALSE(pathExists(target));
 }
 
 TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheFolder) {
@@ -138,9 +143,7 @@ TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheFolder) {
     test::writeZip(archive(), {{"a", "first"}, bad, {"x", "after"}});
     EXPECT_FALSE(unpackZipArchive(archive(), target, Wide)) << bad.name;
     EXPECT_FALSE(pathExists(outside)) << bad.name;
-    EXPECT_FALSE(pathExists(target + "/escaped.txt")) << bad.name;
-    EXPECT_FALSE(pathExists(target + "/x")) << bad.name;
-    EXPECT_EQ(test::readFile(target + "/a"), "first") << bad.name;
+    EXPECT_FALSE(pathExists(target)) << bad.name;
   }
 }
 
@@ -150,6 +153,66 @@ std::set<std::string> treeOf(const std::string& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
     paths.insert(std::filesystem::relative(entry.path(), folder).string());
   return paths;
+}
+
+// Each archive fails at its last entry, after the others were unpacked: what
+// the unpacking made goes, what was there before stays, also a file it wrote
+// over. A full disk ends the unpacking as any failing entry does.
+TEST_F(ZipArchiveTest, AFailedUnpackingTakesAwayWhatItMade) {
+  constexpr std::uint64_t Full = 64 << 10;
+  const std::vector<ZipEntry> before{{"sub/", "", ZipEntry::Folder}, {"sub/deeper/", "", ZipEntry::Folder},
+                                     {"sub/deeper/a", "a"}, {"old", "new"}, {"b", "b"}};
+  const struct {
+    const char* what;
+    ZipEntry last;
+    bool fullDisk;
+  } cases[] = {
+      {"a file whose folder has no entry", {"missing/inner.txt", "inner"}, false},
+      {"a .. entry", {"sub/../../escaped.txt", "up"}, false},
+      {"a link", {"link", "/etc/passwd", ZipEntry::SymbolicLink}, false},
+      {"a file that fills the disk", {"big", test::randomBytes(Full + 1, 8)}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<ZipEntry> entries = before;
+    entries.push_back(c.last);
+    test::writeZip(archive(), entries);
+    std::string target = scratch / "out";
+    test::removeTree(target);
+    std::filesystem::create_directories(target + "/kept");
+    test::writeFile(target + "/kept/file", "kept");
+    test::writeFile(target + "/old", "there before");
+    std::optional<int> unpacked = test::runWithFileSizeLimit(c.fullDisk ? Full : 1 << 30, test::AtSizeLimit::WriteFails,
+                                                             [&] { return unpackZipArchive(archive(), target, Wide) ? 1 : 0; });
+    EXPECT_EQ(unpacked, 0) << c.what;
+    EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
+    EXPECT_EQ(test::readFile(target + "/old"), "new") << c.what;
+  }
+}
+
+// What a whole unpacking made can be taken away but for one file, whatever
+// path named it, and the folders that hold it; what was there before stays.
+TEST_F(ZipArchiveTest, WhatAnUnpackingMadeCanGoButForOneFile) {
+  test::writeZip(archive(), {{"sub/", "", ZipEntry::Folder},
+                             {"sub/deeper/", "", ZipEntry::Folder},
+                             {"sub/deeper/a", "a"},
+                             {"sub/./program", "the program"},
+                             {"old", "new"},
+                             {"kept/b", "b"}});
+  std::string target = scratch / "out";
+  std::filesystem::create_directories(target + "/kept");
+  test::writeFile(target + "/old", "there before");
+  Unpacked made;
+  ASSERT_TRUE(unpackZipArchive(archive(), target, Wide, &made));
+  EXPECT_EQ(made.folders, (std::vector<std::string>{target + "/sub", target + "/sub/deeper"}));
+  EXPECT_EQ(made.files,
+            (std::vector<std::string>{target + "/sub/deeper/a", target + "/sub/./program", target + "/kept/b"}));
+
+  removeUnpacked(made, target + "/sub/program");
+  EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "old", "sub", "sub/program"}));
+  EXPECT_EQ(test::readFile(target + "/sub/program"), "the program");
+  removeUnpacked(made);
+  EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "old"}));
+  EXPECT_EQ(test::readFile(target + "/old"), "new");
 }
 
 // Each archive would unpack whole but for the bound it names. Refused, the

@@ -19,13 +19,14 @@ namespace {
 
 constexpr char Python[] = "/usr/bin/python3";
 
-// argv: root, user, password, port, command log. Prints the port it listens on.
+// argv: root, user, password, port, command log, bytes per second sent (0:
+// no limit). Prints the port it listens on.
 constexpr char ServerScript[] = R"(
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password, port, log = sys.argv[1:6]
+root, user, password, port, log, rate = sys.argv[1:7]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elr")
 class Handler(FTPHandler):
@@ -34,6 +35,10 @@ class Handler(FTPHandler):
             f.write(line + "\n")
         return super().pre_process_command(line, cmd, arg)
 Handler.authorizer = authorizer
+if int(rate):
+    class Paced(ThrottledDTPHandler):
+        write_limit = int(rate)
+    Handler.dtp_handler = Paced
 server = FTPServer(("127.0.0.1", int(port)), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -41,7 +46,8 @@ server.serve_forever()
 
 }  // namespace
 
-FtpServer::FtpServer(const std::string& root, const std::string& user, const std::string& password, int port)
+FtpServer::FtpServer(const std::string& root, const std::string& user, const std::string& password, int port,
+                     int bytesPerSecond)
     : commandLog_(root + ".commands") {
   writeFile(commandLog_, "");
   int out[2];
@@ -51,13 +57,13 @@ FtpServer::FtpServer(const std::string& root, const std::string& user, const std
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string portText = std::to_string(port);
+  std::string portText = std::to_string(port), rateText = std::to_string(bytesPerSecond);
   // Python finds its installation from its program name, through PATH when the
   // name has no slash, and from PYTHONHOME and PYTHONPATH: an activated virtual
   // environment or another Python's settings would give one without pyftpdlib.
   // The full path and isolated mode (-I) keep it to the system's.
   const char* argv[] = {Python, "-I", "-c", ServerScript, root.c_str(), user.c_str(), password.c_str(),
-                        portText.c_str(), commandLog_.c_str(), nullptr};
+                        portText.c_str(), commandLog_.c_str(), rateText.c_str(), nullptr};
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, Python, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);

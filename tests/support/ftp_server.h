@@ -8,11 +8,14 @@ namespace korvale::test {
 // A real FTP server on 127.0.0.1 for tests: pyftpdlib, run by /usr/bin/python3
 // as a process of its own, serving the files of `root` read-only to one
 // account. It records every command line it receives. Stopped when destroyed,
-// which closes every connection it holds.
+// which closes every connection it holds. A slow line is played by sending
+// each file at about `bytesPerSecond` (0: at full speed), in bursts of twice
+// that every two seconds.
 class FtpServer {
  public:
   // Listens on `port`, or on a free port when it is 0.
-  FtpServer(const std::string& root, const std::string& user, const std::string& password, int port = 0);
+  FtpServer(const std::string& root, const std::string& user, const std::string& password, int port = 0,
+            int bytesPerSecond = 0);
   ~FtpServer();
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;

@@ -17,12 +17,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
 #include "app/shell/show_page.h"
 #include "app/shell/startup.h"
+#include "app/update/program_end.h"
+#include "app/update/update_folder.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
@@ -48,6 +52,9 @@ constexpr char LearnFolderVariable[] = "KORVALE_UPDATE_TEST_LEARN";
 // by its script when the new one could not be put in place, only reports that.
 constexpr char UpdateRunVariable[] = "KORVALE_UPDATE_TEST_RUN";
 constexpr auto Patience = std::chrono::seconds(60);
+// The script removes itself as it runs: the old program leaves a copy of it
+// in its run directory under this name as it ends.
+constexpr char ScriptCopy[] = "started-update.bat";
 // Enough that the walk, once the installation has ended, would last well
 // beyond the script's wait of two seconds.
 constexpr int LearnedFiles = 1000;
@@ -64,6 +71,12 @@ namespace answers = platform::ui::testing;
 int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
   answers::answerPrompts(true);
+  app::endTheProgram = [end = app::endTheProgram](int code) {
+    std::error_code error;  // a run directory too full for it goes without
+    if (std::optional<std::string> folder = app::updateFolder())
+      std::filesystem::copy_file(*folder + "/update.bat", platform::programFolder() + "/" + ScriptCopy, error);
+    end(code);
+  };
   QTimer::singleShot(0, [role] {
     showPage(Page::检查更新);
     bool ended = test::waitForUpdateRoutine();
@@ -206,13 +219,17 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
   std::string quotedFolder = "'" + scratch.path() + "/run $HOME '\\''q'\\'' `x` \"d\"";
   std::string quotedProgram = quotedFolder + "/TW_korvale'";
   std::string quotedNew = "'" + updateFolder + "/tw_update/TW_korvale.exe'";
-  EXPECT_EQ(test::readFile(updateFolder + "/update.bat"),
+  EXPECT_EQ(test::readFile(runDirectory + "/" + ScriptCopy),
             "sleep 2\n"
             "t=$(mktemp " + quotedFolder + "/.TW_korvale.korvale-tmp-XXXXXX') && cat " + quotedNew + " > \"$t\" && "
-            "chmod --reference=" + quotedNew + " \"$t\" && sync \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n" +
+            "chmod --reference=" + quotedNew + " \"$t\" && sync \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n"
+            "rm -f " + quotedNew + " '" + updateFolder + "/update.bat' && rmdir '" + updateFolder + "/tw_update'\n" +
                 quotedProgram + "\n"
                 "exit");
   EXPECT_EQ(temporaryCopiesLeft(), 0);
+  // Of the update, only its description stays.
+  EXPECT_EQ(test::folderContent(updateFolder), (std::map<std::string, std::string>{
+                                                   {"TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\nView=faster\r\n"}}));
 }
 
 // The new program is larger than the program's whole file system: it cannot
@@ -234,6 +251,10 @@ TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn)
   EXPECT_TRUE(test::readFile(program) == test::readFile(platform::programFile())) << "the old program changed";
   EXPECT_EQ(modeOf(program), 0750u);
   EXPECT_EQ(temporaryCopiesLeft(), 0);
+  // The update failed, and what it fetched and unpacked went all the same.
+  std::string updateFolder = temp + "/korvale-update-" + std::to_string(geteuid());
+  EXPECT_EQ(test::folderContent(updateFolder),
+            (std::map<std::string, std::string>{{"TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n"}}));
 }
 
 // A learning walk over many files runs on the GUI thread when the installation

@@ -9,9 +9,11 @@
 
 #include <QAbstractButton>
 #include <QProgressBar>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
@@ -27,6 +29,7 @@
 #include "platform/update_transfer.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/app/update/page_steps.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
@@ -277,6 +280,62 @@ TEST(UpdateCheck, ADescriptionBeyondTheLongestFailsTheCheck) {
   }
 }
 
+// What the update folder holds, every level down, as paths below it.
+std::set<std::string> updateFolderTree() {
+  std::set<std::string> paths;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(updateFolder(), error), end; !error && entry != end;
+       entry.increment(error))
+    paths.insert(std::filesystem::relative(entry->path(), updateFolder()).string());
+  return paths;
+}
+
+// The FTP server sends files at `bytesPerSecond` (0: at full speed) from now
+// on, on the port the program knows.
+void paceFtpServer(int bytesPerSecond) {
+  int port = ftp->port();
+  ftp.reset();
+  ftp = std::make_unique<test::FtpServer>(ftpRoot(), FtpUser, FtpPassword, port, bytesPerSecond);
+}
+
+// The page comes a piece a second for PageSeconds, then the description a
+// byte a second: the check fails when LongestCheck has passed since its
+// start, however the time went, and takes away what came of the description.
+TEST(UpdateCheck, ASlowServerFailsTheCheckWhenItsTimeIsUp) {
+  constexpr int PageSeconds = 20;
+  static_assert(std::chrono::seconds(PageSeconds) < app::LongestCheck);
+  test::removeTree(updateFolder());
+  std::vector<std::string> pieces{"HTTP/1.0 200 OK\r\n\r\n"};
+  for (std::size_t at = 0, step = GoodPage.size() / PageSeconds + 1; at < GoodPage.size(); at += step)
+    pieces.push_back(GoodPage.substr(at, step));
+  http->replyInPieces(
+      [pieces](std::size_t index) -> std::optional<std::string> {
+        if (index < pieces.size()) return pieces[index];
+        return std::nullopt;
+      },
+      std::chrono::seconds(1));
+  offerDescription(newVersionDescription());
+  paceFtpServer(1);
+  progressShown.clear();
+  auto start = std::chrono::steady_clock::now();
+  showPage(Page::检查更新);
+  // A check that fetched the whole description would end after a minute and more.
+  while (updateThread.load() != 0 && std::chrono::steady_clock::now() - start < std::chrono::minutes(3))
+    platform::ui::pumpFor(std::chrono::milliseconds(5));
+  auto took = std::chrono::steady_clock::now() - start;
+  bool ended = updateThread.load() == 0;
+  paceFtpServer(0);
+  ASSERT_TRUE(ended) << "the check never ended";
+  platform::ui::dispatchPendingMessages();
+  EXPECT_EQ(标签EX14->caption(), "更新检查失败");
+  EXPECT_EQ(progressShown, NoDescription);
+  EXPECT_GE(took, app::LongestCheck);
+  // Each step bounded on its own would give the description its time after the page's.
+  EXPECT_LT(took, app::LongestCheck + std::chrono::seconds(PageSeconds / 2))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(updateFolderTree(), std::set<std::string>{});
+}
+
 // The request the page read makes, and the FTP commands of two checks in a row.
 TEST(UpdateCheck, AsksForThePageOverHttp10AndLogsInAgainInActiveModeAtEveryCheck) {
   http->clearRequests();
@@ -386,7 +445,7 @@ TEST(UpdateInstallation, AnArchiveBeyondTheBoundsOfAnUpdateFailsAndLeavesNothing
        }},
   };
   for (const auto& c : cases) {
-    test::removeTree(updateFolder() + "/tw_update");
+    test::removeTree(updateFolder());
     c.offer();
     checkFindsANewVersion();
     runInstallation();
@@ -395,6 +454,7 @@ TEST(UpdateInstallation, AnArchiveBeyondTheBoundsOfAnUpdateFailsAndLeavesNothing
     EXPECT_FALSE(platform::pathExists(updateFolder() + "/tw_update")) << c.what;
     EXPECT_FALSE(platform::pathExists(updateFolder() + "/update.bat")) << c.what;
     EXPECT_LE(platform::regularFileSize(updateFolder() + "/tw_update.zip").value_or(0), app::LargestArchive) << c.what;
+    EXPECT_EQ(updateFolderTree(), std::set<std::string>{"TW_korvale_Version.ini"}) << c.what;
     std::remove((ftpRoot() + "/tw.zip").c_str());
     std::remove((updateFolder() + "/tw_update.zip").c_str());
   }
@@ -478,6 +538,61 @@ TEST(UpdateFolder, AFolderThatIsALinkOrOpenToOthersFailsTheStep) {
     EXPECT_FALSE(platform::pathExists(elsewhere + "/tw_update.zip")) << c.what;
   }
   test::removeTree(folder);
+}
+
+// Whatever a step fetched or unpacked before it failed goes again; a check
+// that found a new version keeps its description for the installation.
+TEST(UpdateFolder, AFailedStepLeavesNothingOfWhatItFetchedOrUnpacked) {
+  // A full disk: the file size limit stops each file there.
+  constexpr std::size_t Full = 512 << 10;
+  const std::set<std::string> Nothing{}, TheDescription{"TW_korvale_Version.ini"};
+  const std::string beyondTheDisk = "[Version]\r\nMain=5.7\r\n" + std::string(Full, '\n');
+  ZipEntry zeros{"zeros", std::string(Full + 1, '\0')};  // a few bytes in the archive
+  ZipEntry noise{"noise", test::randomBytes(Full + 1, 3)};
+  const struct {
+    const char* what;
+    std::optional<std::string> description;  // none: the file is missing
+    std::optional<std::vector<ZipEntry>> archive;  // "tw.zip"; none: the file is missing
+    bool fullDisk;
+    std::string status;
+    std::set<std::string> left;
+  } cases[] = {
+      {"a missing description", std::nullopt, std::nullopt, false, "更新检查失败", Nothing},
+      {"a description beyond the longest",
+       "[Version]\r\nMain=5.7\r\n" + std::string(app::LongestDescription, '\n'), std::nullopt, false,
+       "更新检查失败", Nothing},
+      {"a description that fills the disk", beyondTheDisk, std::nullopt, true, "更新检查失败", Nothing},
+      {"a missing archive", newVersionDescription(), std::nullopt, false, "更新下载失败", TheDescription},
+      {"an archive that fills the disk", newVersionDescription(),
+       std::vector<ZipEntry>{{"TW_korvale.exe", goodProgram()}, noise}, true, "更新下载失败", TheDescription},
+      {"an unpacking that fills the disk", newVersionDescription(),
+       std::vector<ZipEntry>{{"sub/", "", ZipEntry::Folder}, {"sub/a", "a"}, {"TW_korvale.exe", goodProgram()}, zeros},
+       true, "更新安装失败", TheDescription},
+      {"an entry that fails after others were unpacked", newVersionDescription(),
+       std::vector<ZipEntry>{{"TW_korvale.exe", goodProgram()}, {"docs/readme", "x"}}, false, "更新安装失败",
+       TheDescription},
+      {"a program that is not for this machine", newVersionDescription(),
+       std::vector<ZipEntry>{{"sub/", "", ZipEntry::Folder}, {"TW_korvale.exe", "#!/bin/sh\n"}}, false,
+       "更新安装失败", TheDescription},
+  };
+  for (const auto& c : cases) {
+    test::removeTree(updateFolder());
+    std::remove((ftpRoot() + "/tw.zip").c_str());
+    if (c.archive) offerArchive("tw.zip", *c.archive);
+    servePage(GoodPage);
+    offerDescription(c.description);
+    {
+      std::optional<test::FileSizeLimit> limit;
+      if (c.fullDisk) {
+        ASSERT_TRUE(limit.emplace(Full).set()) << c.what;
+      }
+      runCheck();
+      if (标签EX14->caption() == "发现新版本 5.7") runInstallation();
+    }
+    EXPECT_EQ(标签EX14->caption(), c.status) << c.what;
+    EXPECT_EQ(updateFolderTree(), c.left) << c.what;
+  }
+  std::remove((ftpRoot() + "/tw.zip").c_str());
 }
 
 bool writeText(const std::string& path, const std::string& text) {
