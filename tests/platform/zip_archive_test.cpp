@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/own_mounts.h"
 #include "tests/support/zip_writer.h"
