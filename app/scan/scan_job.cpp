@@ -66,8 +66,6 @@ void startScanJob() {
   标签EX2->setCaption("正在初始化...");
   job->startTime = std::chrono::steady_clock::now();
   setStartControlsEnabled(false);
-  // A job stopped while paused leaves the caption "继续查杀"; a new job runs.
-  按钮EX10->setCaption("暂停查杀");
   {
     std::lock_guard lock(currentFileLock);
     currentFile = "正在初始化...";

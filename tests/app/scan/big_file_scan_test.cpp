@@ -279,6 +279,7 @@ struct HoldReport {
   std::int64_t readSinceClick = -1;   // from the click that ended the job (the stop) to its end
   std::int64_t readInJob = -1;        // from the job's start to its end
   bool openAtEnd = true;              // the large file was still open
+  bool pauseCaptionBack = false;      // the pause button read "暂停查杀" again
   std::int64_t scanned = -1;
   std::int64_t cutShort = -1;
   int rows = -1;
@@ -361,6 +362,7 @@ HoldReport holdFlow(app::ScanJob& job, const HoldCase& c, const HoldFiles& files
   report.readSinceClick = test::bytesRead() - clicked;
   report.readInJob = test::bytesRead() - start;
   report.openAtEnd = isOpen(files.large);
+  report.pauseCaptionBack = 按钮EX10->caption() == "暂停查杀";
   report.scanned = job.scanned;
   report.cutShort = job.cutShort;
   report.rows = static_cast<int>(test::resultRows().size());
@@ -420,6 +422,7 @@ TEST_P(BigFileHold, TheButtonsActOnTheRunningRead) {
   }
   ASSERT_TRUE(report.ended) << "the job did not end within two minutes";
   EXPECT_FALSE(report.openAtEnd);
+  EXPECT_TRUE(report.pauseCaptionBack) << "the next job would start with \"继续查杀\"";
   const std::string summary = report.summary;
   if (c.flow == Flow::PauseContinue) {
     EXPECT_EQ(report.cutShort, 0);
