@@ -168,8 +168,9 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
 // (in the real program, nested in a read that the pause holds): nothing of it
 // is read until "继续查杀".
 TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
-  std::string top = folder / "nothing";
+  std::string top = folder / "one";
   makeFolder(top);
+  test::writeFile(top + "/first", "first");
   const std::string late = folder / "late.img";
   test::writeFile(late, "");
   std::filesystem::resize_file(late, 8 << 20);
@@ -178,6 +179,7 @@ TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
   ScanRoots = {top};
   std::shared_ptr<ScanJob> job;
   {
+    // The walk cannot queue its file before the pause, so the job cannot end before it either.
     std::lock_guard queue(*queueLock);
     startScanJob();
     togglePause();
@@ -208,7 +210,7 @@ TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
   EXPECT_GE(readWhilePaused, 0) << "the job ended before it went on";
   EXPECT_LT(readWhilePaused, 1 << 19) << "bytes read while paused";
   EXPECT_EQ(scannedWhilePaused, 0);
-  EXPECT_EQ(job->scanned, 1);
+  EXPECT_EQ(job->scanned, 2);
   EXPECT_GE(test::bytesRead() - before, 8 << 20);
 }
 
