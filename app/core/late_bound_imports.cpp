@@ -74,21 +74,30 @@ std::string bindingErrorText(const std::string& library, const std::string& expo
   return "运行时出错!\r\n\r\n错误信息：" + message + "\r\n";
 }
 
-std::int32_t call取特征数量() { return as<std::int32_t()>(Entry取特征数量)(); }
+std::int32_t call取特征数量() {
+  EngineCall call(nullptr);
+  return as<std::int32_t()>(Entry取特征数量)();
+}
 
-std::int32_t call学习引擎(const std::string& path, std::int32_t mode, std::int32_t flag) {
+std::int32_t call学习引擎(const std::string& path, std::int32_t mode, std::int32_t flag, ScanRead* read) {
+  EngineCall call(read);
   return as<std::int32_t(const char*, std::int32_t, std::int32_t)>(Entry学习引擎)(path.c_str(), mode, flag);
 }
 
-std::string call打开型_取文件MD5(const std::string& path) {
+std::string call打开型_取文件MD5(const std::string& path, ScanRead* read) {
+  EngineCall call(read);
   return copied(as<const char*(const char*)>(Entry打开型_取文件MD5)(path.c_str()));
 }
 
 std::string call查杀病毒(const std::string& md5) {
+  EngineCall call(nullptr);
   return copied(as<const char*(const char*)>(Entry查杀病毒)(md5.c_str()));
 }
 
-void call学习初始化() { as<void()>(Entry学习初始化)(); }
+void call学习初始化() {
+  EngineCall call(nullptr);
+  as<void()>(Entry学习初始化)();
+}
 
 void releaseLateBoundImports() {
   for (ImportEntry& entry : LateBoundImports) {

@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/core/engine_call.h"
+
 // The table through which the program binds the engine exports: each entry
 // names a library file and an export, is bound by name at its first call and
 // keeps its library loaded until the end of the run. A library or export that
 // cannot be found ends the program (the "运行时出错!" box, exit code -1).
-// Every call is made on the GUI thread.
+// Every call is made on the GUI thread. A call that reads a file for a scan is
+// given that scan's read: it holds while the scan is paused and is cut once
+// the scan is stopped; every other call goes on until the program ends.
 namespace korvale {
 
 // Entry numbers of the engine exports (the other numbers served Windows system
@@ -21,8 +25,8 @@ enum LateBoundEntry : int {
 };
 
 std::int32_t call取特征数量();
-std::int32_t call学习引擎(const std::string& path, std::int32_t mode, std::int32_t flag);
-std::string call打开型_取文件MD5(const std::string& path);
+std::int32_t call学习引擎(const std::string& path, std::int32_t mode, std::int32_t flag, ScanRead* read = nullptr);
+std::string call打开型_取文件MD5(const std::string& path, ScanRead* read = nullptr);
 std::string call查杀病毒(const std::string& md5);
 void call学习初始化();
 

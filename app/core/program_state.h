@@ -27,10 +27,11 @@ extern std::vector<std::string> ScanRoots;
 
 // The MD5 of the program's own file (EmptyDataMd5 when it cannot be read).
 extern Md5Text ownMd5;
-// The last file that reached a verdict; empty until the first scan. Written
-// under countersLock and read and written under currentFileLock, which nobody
-// holds while window messages are dispatched: a worker that copies it never
-// waits for the GUI thread.
+// The last file that reached a verdict, or the file whose reading takes more
+// than one piece while it is read; empty until the first scan. The verdict
+// writes it under countersLock; it is read and written under currentFileLock,
+// which nobody holds while window messages are dispatched: a worker that
+// copies it never waits for the GUI thread.
 extern std::string currentFile;
 extern std::mutex currentFileLock;
 

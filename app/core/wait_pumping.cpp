@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/engine_call.h"
 #include "platform/ui/gui_thread.h"
 
 namespace korvale {
@@ -24,6 +25,9 @@ void waitPumping(std::int32_t count, std::int32_t unit) {
 
 }  // namespace korvale
 
-extern "C" void dispatchPendingWindowMessages() { korvale::platform::ui::dispatchPendingMessages(); }
+extern "C" void dispatchPendingWindowMessages() {
+  korvale::platform::ui::dispatchPendingMessages();
+  korvale::betweenPieces();
+}
 
-extern "C" int programEnding() { return korvale::platform::ui::endOfRunBegun() ? 1 : 0; }
+extern "C" int programEnding() { return korvale::innermostCallShouldEnd() ? 1 : 0; }

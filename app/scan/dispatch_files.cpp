@@ -35,8 +35,8 @@ void dispatchFiles(std::shared_ptr<ScanJob> job) {
   std::int64_t taken = 0;   // paths taken from the queue
   for (;;) {
     // The pause holds the dispatcher here, where it holds no lock and nothing
-    // half made; like a suspended thread it sees a stop only after it goes on.
-    job->dispatcherWaitUntil([&] { return !job->pauseRequested; }, kPauseStep);
+    // half made; a stop ends the job from the pause as it would without one.
+    job->dispatcherWaitUntil([&] { return !job->pauseRequested || job->stopRequested; }, kPauseStep);
     if (job->abandoned) break;
     if (!job->enumeratorRunning && taken >= job->queuedTotal) break;
     if (job->stopRequested) break;

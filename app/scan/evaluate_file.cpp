@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "app/scan/scan_job.h"
 #include "app/scan/scan_page.h"
 #include "app/scan/verdict.h"
+#include "app/core/engine_call.h"
 #include "app/core/late_bound_imports.h"
 #include "app/core/log_box.h"
 #include "app/core/main_window.h"
@@ -45,6 +47,15 @@ void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* 
   if (!threat) ++job->recorded;
 }
 
+// A file whose read the stop cut: handled in its batch, so the job can end,
+// but neither scanned nor the current file.
+void countCutShort(std::recursive_mutex& counters, ScanJob* job) {
+  std::lock_guard lock(counters);
+  if (!job) return;
+  ++job->cutShort;
+  job->fileHandled();
+}
+
 // Deep is read once the cloud has answered: the lookup dispatches messages, and
 // a box changed meanwhile counts for this file.
 VerdictText cloudVerdict(const Md5Text& md5, bool cloud) {
@@ -54,18 +65,22 @@ VerdictText cloudVerdict(const Md5Text& md5, bool cloud) {
   return verdict;
 }
 
-VerdictText learningVerdict(std::recursive_mutex& learning, const std::string& path, VerdictText verdict, bool learn) {
+// No verdict when the stop cut the scoring: the score of part of a file says nothing.
+std::optional<VerdictText> learningVerdict(std::recursive_mutex& learning, const std::string& path,
+                                           VerdictText verdict, bool learn, ScanRead* read) {
   VerdictClass kind = classifyVerdict(verdict);
   if (kind == VerdictClass::Safe) {
     if (!learn) return SafeVerdict;
     std::lock_guard lock(learning);
-    std::int32_t score = call学习引擎(path, ScoreFile, deepOn() ? 1 : 0);
+    std::int32_t score = call学习引擎(path, ScoreFile, deepOn() ? 1 : 0, read);
+    if (read && read->cut) return std::nullopt;
     return verdictFromScore(score);
   }
   if (kind == VerdictClass::Virus && learn) {
-    // What the cloud knows as a virus teaches the learning engine.
+    // What the cloud knows as a virus teaches the learning engine. A cut learn
+    // changes nothing, and the cloud's verdict of the whole file stands.
     std::lock_guard lock(learning);
-    call学习引擎(path, LearnMalicious, 0);
+    call学习引擎(path, LearnMalicious, 0, read);
   }
   return verdict;
 }
@@ -102,6 +117,12 @@ void evaluateFile(const std::string& path) {
   if (!counters || !learning) return;
   // The job that posted the file; it cannot end before the file is counted.
   std::shared_ptr<ScanJob> job = currentScanJob();
+  std::optional<ScanRead> jobRead;
+  if (job) jobRead = ScanRead{path, &job->pauseRequested, &job->stopRequested};
+  ScanRead* read = jobRead ? &*jobRead : nullptr;
+  // Nothing of a file is read while its job is paused, also when it arrives
+  // nested in a read that the pause holds.
+  if (read) holdWhilePaused(*read);
   // The engines get a path they can open, also for a file beyond the path
   // limit; the row and the log show the file's own path.
   const platform::OpenablePath openable(path);
@@ -109,19 +130,27 @@ void evaluateFile(const std::string& path) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
-  Md5Text md5 = call打开型_取文件MD5(openable.path());
+  Md5Text md5 = call打开型_取文件MD5(openable.path(), read);
+  if (read && read->cut) {
+    countCutShort(*counters, job.get());
+    return;
+  }
   std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
   if (md5 == ownMd5 || md5 == EmptyDataMd5) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
-  VerdictText verdict = cloudVerdict(md5, cloudOn());
-  verdict = learningVerdict(*learning, openable.path(), verdict, learnOn());
+  VerdictText cloud = cloudVerdict(md5, cloudOn());
+  std::optional<VerdictText> verdict = learningVerdict(*learning, openable.path(), cloud, learnOn(), read);
+  if (!verdict) {
+    countCutShort(*counters, job.get());
+    return;
+  }
 
   std::lock_guard lock(*counters);
-  bool threat = classifyVerdict(verdict) != VerdictClass::Safe;
+  bool threat = classifyVerdict(*verdict) != VerdictClass::Safe;
   countFile(*counters, job.get(), &path, threat);
-  if (threat) reportThreat(job.get(), path, verdict);
+  if (threat) reportThreat(job.get(), path, *verdict);
 }
 
 }  // namespace korvale::app

@@ -43,7 +43,11 @@ void showEnd(ScanJob& job) {
   std::int64_t scanned = job.scanned;
   std::int64_t threats = job.threatsFound;
   std::int64_t total = job.queuedTotal;
-  writeLogLine("查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats));
+  std::string summary = "查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats);
+  // Files whose reading the stop ended were not scanned, and the user is told so.
+  if (std::int64_t cut = job.cutShort; cut > 0)
+    summary += ", 停止时未读完的文件：" + std::to_string(cut) + " (不计入扫描文件)";
+  writeLogLine(summary);
   showProgress(scanned, total);
   标签EX2->setCaption("查杀完毕");
   // A job that ends within its first millisecond counts as one millisecond long.

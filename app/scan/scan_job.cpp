@@ -80,7 +80,9 @@ void startScanJob() {
 }
 
 void requestScanStop() {
-  if (latestJob) latestJob->stopRequested = true;
+  if (!latestJob) return;
+  latestJob->stopRequested = true;
+  latestJob->wakeDispatcher();
 }
 
 void togglePause() {

@@ -23,6 +23,9 @@ struct ScanJob {
   std::atomic<std::int64_t> scanned{0};        // written under countersLock
   std::atomic<std::int64_t> threatsFound{0};   // written under countersLock
   std::atomic<std::int32_t> handledInBatch{0};
+  // Files handed over whose read the stop cut before a verdict: handled in
+  // their batch, but not counted as scanned. Written under countersLock.
+  std::atomic<std::int64_t> cutShort{0};
   // Files whose verdict is wholly recorded: counted, and for a threat its row,
   // log line and count added as well. A threat is counted as handled before
   // that, so the summary waits for this to catch up with `scanned`.
@@ -97,9 +100,11 @@ std::shared_ptr<ScanJob> currentScanJob();
 
 // Starts a job over ScanRoots (GUI thread); returns at once.
 void startScanJob();
-// "停止查杀": the job queues nothing more and ends once its posted files are handled.
+// "停止查杀": the job queues nothing more and ends once its posted files are
+// handled; a read of a file of the job ends between two pieces, also while paused.
 void requestScanStop();
-// "暂停查杀" / "继续查杀": pauses or continues the dispatcher.
+// "暂停查杀" / "继续查杀": pauses or continues the dispatcher and the reading
+// of the job's files, which holds between two pieces.
 void togglePause();
 // The main window closes: every job's waits end and its threads return.
 void abandonScanJobs();

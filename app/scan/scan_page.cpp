@@ -51,6 +51,8 @@ void setStartControlsEnabled(bool enabled) {
   超级按钮EX11->setDisabled(!enabled);
   按钮EX2->setDisabled(enabled);
   按钮EX10->setDisabled(enabled);
+  // A job stopped while paused ends with the caption "继续查杀"; the next one starts unpaused.
+  if (enabled) 按钮EX10->setCaption("暂停查杀");
 }
 
 bool cloudOn() { return 选择框EX1->checked(); }

@@ -1,9 +1,11 @@
 #include "app/scan/scan_job.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "app/scan/format_elapsed.h"
@@ -14,6 +16,7 @@
 #include "app/core/program_state.h"
 #include "tests/app/scan/scan_window.h"
 #include "tests/engines/learning/orvund_library.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 
@@ -159,6 +162,56 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   EXPECT_EQ(按钮EX10->caption(), "暂停查杀");
   ASSERT_TRUE(test::waitForJobEnd());
   EXPECT_EQ(job->scanned, 60);
+}
+
+// A file handed over just before the pause arrives while the job is paused
+// (in the real program, nested in a read that the pause holds): nothing of it
+// is read until "继续查杀".
+TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
+  std::string top = folder / "one";
+  makeFolder(top);
+  test::writeFile(top + "/first", "first");
+  const std::string late = folder / "late.img";
+  test::writeFile(late, "");
+  std::filesystem::resize_file(late, 8 << 20);
+  选择框EX1->setChecked(false);
+  选择框EX2->setChecked(true);
+  ScanRoots = {top};
+  std::shared_ptr<ScanJob> job;
+  {
+    // The walk cannot queue its file before the pause, so the job cannot end before it either.
+    std::lock_guard queue(*queueLock);
+    startScanJob();
+    togglePause();
+    job = currentScanJob();
+  }
+  const std::int64_t before = test::bytesRead();
+  // The file's handler holds this thread while the job is paused, so what it
+  // read meanwhile is looked at from a timer there, two ticks of the
+  // statistics thread after the file was handed over; then the job goes on.
+  std::int64_t readWhilePaused = -1, scannedWhilePaused = -1;
+  std::string elapsed = 标签EX8->caption();
+  int ticks = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (标签EX8->caption() != elapsed) {
+      elapsed = 标签EX8->caption();
+      ++ticks;
+    }
+    if (ticks < 2) return;
+    watch.stop();
+    readWhilePaused = test::bytesRead() - before;
+    scannedWhilePaused = job->scanned;
+    togglePause();
+  });
+  watch.start(10);
+  标签1->postFeedback(late);
+  ASSERT_TRUE(test::waitForJobEnd());
+  EXPECT_GE(readWhilePaused, 0) << "the job ended before it went on";
+  EXPECT_LT(readWhilePaused, 1 << 19) << "bytes read while paused";
+  EXPECT_EQ(scannedWhilePaused, 0);
+  EXPECT_EQ(job->scanned, 2);
+  EXPECT_GE(test::bytesRead() - before, 8 << 20);
 }
 
 // A wide tree: the stop ends the walk long before it is through, and no more

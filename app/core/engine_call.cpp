@@ -1,0 +1,58 @@
+#include "app/core/engine_call.h"
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "app/core/program_state.h"
+#include "platform/ui/gui_thread.h"
+
+namespace korvale {
+
+namespace {
+
+// How soon a held read notices that its scan went on or was stopped.
+constexpr std::chrono::milliseconds kHoldStep{10};
+
+// The engine calls in progress on this thread, innermost last; null for a
+// call made for no scan. Engine calls are made on the GUI thread, and each
+// nested call ends before the one it runs in goes on.
+thread_local std::vector<ScanRead*> calls;
+
+bool mayGoOn(const ScanRead& read) { return !*read.paused || *read.stopped || platform::ui::endOfRunBegun(); }
+
+// Once a read needs more than one piece, its file is the one being scanned;
+// a file read meanwhile nested in it may have taken the name over.
+void nameAsCurrentFile(const std::string& path) {
+  std::lock_guard lock(currentFileLock);
+  if (currentFile != path) currentFile = path;
+}
+
+}  // namespace
+
+EngineCall::EngineCall(ScanRead* read) {
+  if (read) holdWhilePaused(*read);
+  calls.push_back(read);
+}
+
+EngineCall::~EngineCall() { calls.pop_back(); }
+
+void holdWhilePaused(const ScanRead& read) {
+  while (!mayGoOn(read)) platform::ui::pumpFor(kHoldStep);
+}
+
+void betweenPieces() {
+  if (calls.empty() || !calls.back()) return;
+  ScanRead& read = *calls.back();
+  nameAsCurrentFile(read.path);
+  holdWhilePaused(read);
+}
+
+bool innermostCallShouldEnd() {
+  if (platform::ui::endOfRunBegun()) return true;
+  if (calls.empty() || !calls.back() || !*calls.back()->stopped) return false;
+  calls.back()->cut = true;
+  return true;
+}
+
+}  // namespace korvale
