@@ -1,12 +1,11 @@
 #include "platform/zip_archive.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/mount_namespace.h"
 #include "tests/support/zip_writer.h"
 
 namespace korvale::platform {
@@ -193,17 +193,24 @@ TEST_F(ZipArchiveTest, AnUnpackingBeyondItsBoundsIsRefusedAndTakesAwayWhatItMade
   }
 }
 
+// The answers of a child that could not have a file system of its own: no
+// namespaces of its own to mount in, or no tmpfs mounted there.
+constexpr int NoNamespace = 100, NoFileSystem = 101;
+
 // Runs `body` in a child process that sees a file system of `size` bytes at
-// `place`: a tmpfs in a mount namespace of its own, in a user namespace of its
-// own where the process may not mount otherwise. Answers the body's result,
-// 100 when the file system could not be set up.
+// `place`: a tmpfs in namespaces of its own. Answers the body's result.
 int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) {
-    bool own = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-    bool mounted = own && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount("tmpfs", place.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) == 0;
-    _exit(mounted ? body() : 100);
+    std::string refused = test::enterMountNamespace();
+    int answer = NoNamespace;
+    if (refused.empty()) {
+      refused = test::mountTmpfs(place, size);
+      answer = NoFileSystem;
+    }
+    if (refused.empty()) _exit(body());
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    _exit(answer);
   }
   std::optional<int> status = test::waitForChild(pid, std::chrono::minutes(1));
   EXPECT_TRUE(status) << "the child never ended";
@@ -226,7 +233,8 @@ TEST_F(ZipArchiveTest, AnUnpackingLeavesTheKeptShareOfItsFileSystemFree) {
       if (unpacked) return test::readFile(target + "/sub/big").size() == FileSystem / 8 * 7 ? 1 : 3;
       return std::filesystem::is_empty(place) ? 0 : 2;
     });
-    EXPECT_EQ(answer, kept == 5 ? 1 : 0) << kept << "% kept; " << (answer == 100 ? "no file system of its own" : "");
+    if (answer == NoNamespace && geteuid() != 0) GTEST_SKIP() << test::MountPrivilege;
+    EXPECT_EQ(answer, kept == 5 ? 1 : 0) << kept << "% kept; " << (answer >= NoNamespace ? "no file system of its own" : "");
   }
 }
 
