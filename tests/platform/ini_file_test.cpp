@@ -56,6 +56,7 @@ TEST(IniFile, ASettingsFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(writeProfileString(fifo, "Config", "Cloud", "假"));
   EXPECT_FALSE(std::filesystem::is_regular_file(fifo));
   EXPECT_EQ(test::asOrdinaryUser([&] { return writeProfileString(locked, "Config", "Cloud", "假") ? 1 : 0; }), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);  // for a test not run by root to read it
   EXPECT_EQ(test::readFile(locked), "[Quarantine]\nPassword=secret\n");
 }
 

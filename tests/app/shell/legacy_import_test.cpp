@@ -98,6 +98,7 @@ TEST_F(LegacyImport, AnUnreadablePresentDefinitionIsNotLostInAMerge) {
               return 0;
             }),
             0);
+  ASSERT_EQ(chmod(inRun("Def/Orvund1.def").c_str(), 0600), 0);  // for a test not run by root to read it
   EXPECT_EQ(test::readFile(inRun("Def/Orvund1.def")), "OLD");
   ASSERT_EQ(chown(inRun("Def").c_str(), geteuid(), getegid()), 0);
 }

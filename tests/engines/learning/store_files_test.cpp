@@ -184,6 +184,7 @@ TEST_F(StoreFiles, AStoreFileThatCouldNotBeReadIsNeverReplacedByASave) {
                 return engine(path, LearnBlack, 0);
               }),
               2);
+    ASSERT_EQ(chmod(blackFile(1).c_str(), 0600), 0);  // for a test not run by root to read it
     EXPECT_EQ(readFile(blackFile(1)), learned) << std::oct << mode;
     EXPECT_EQ(readFile(blackFile(2)), spread.windows[2]) << std::oct << mode;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(defFolder()), {}), 24);
