@@ -33,4 +33,11 @@ function(korvale_test name)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(KORVALE_TSAN)
+    # glib, which Qt's event loop runs on, is not built for ThreadSanitizer: its
+    # slice allocator hands pages between threads under locks the sanitizer
+    # cannot see, so two threads' allocations inside glib look raced. Plain
+    # malloc and free instead, which the sanitizer follows.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT G_SLICE=always-malloc)
+  endif()
 endfunction()

@@ -389,7 +389,7 @@ TEST(FileIo, FilesReplacedTogetherAreAllReplacedOrNone) {
   using Condition = std::function<bool(const std::string& last)>;
   const Condition none = [](const std::string&) { return true; };
   const Condition mountPoint = [](const std::string& last) {
-    return test::enterOwnMountNamespace() && mount(last.c_str(), last.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    return test::enterMountNamespace().empty() && mount(last.c_str(), last.c_str(), nullptr, MS_BIND, nullptr) == 0;
   };
   const struct {
     const char* what;

@@ -101,7 +101,7 @@ TEST(LibraryFile, AnotherUsersFileIsNeverTakenForTheLibrary) {
   const bool root = geteuid() == 0;
   test::handToOrdinaryUser(folder.path());  // for root: the user may write into the folder, not the file
   const int answer = test::asOrdinaryUser([&] {
-    if (!root && !(test::enterOwnMountNamespace() && mount("/etc/passwd", path.c_str(), nullptr, MS_BIND, nullptr) == 0))
+    if (!root && !(test::enterMountNamespace().empty() && mount("/etc/passwd", path.c_str(), nullptr, MS_BIND, nullptr) == 0))
       return 2;
     const std::optional<struct stat> st = statusOf(path);
     if (!st || st->st_uid == geteuid() || readWholeFile(path) != roots) return 3;

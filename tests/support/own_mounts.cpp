@@ -9,41 +9,52 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "tests/support/child_process.h"
 
 namespace korvale::test {
-
 namespace {
 
-bool writeText(const char* path, const std::string& text) {
-  int fd = open(path, O_WRONLY | O_CLOEXEC);
+std::string failed(const std::string& step) { return step + ": " + std::strerror(errno); }
+
+bool writeText(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   return close(fd) == 0 && written;
 }
 
-// Without maps the user's ids mean no one in the namespace, and no file can
-// be made there. The groups must be fixed before a group map may be written.
-bool enterOwnUserNamespace() {
+// An ordinary user's own user namespace: without its ids mapped, the user
+// would be nobody there and could make no file even on its own tmpfs.
+std::string enterUserNamespace() {
   const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeText("/proc/self/setgroups", "deny") &&
-         writeText("/proc/self/uid_map", uid + " " + uid + " 1") &&
-         writeText("/proc/self/gid_map", gid + " " + gid + " 1");
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return failed(MountPrivilege);
+  if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", uid + " " + uid + " 1") ||
+      !writeText("/proc/self/gid_map", gid + " " + gid + " 1"))
+    return failed("cannot map the user's own ids in its user namespace");
+  return "";
 }
 
 }  // namespace
 
-bool enterOwnMountNamespace() {
-  // Mounts made here stay here: the propagation from the parent's namespace is cut first.
-  return (unshare(CLONE_NEWNS) == 0 || enterOwnUserNamespace()) &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+std::string enterMountNamespace() {
+  if (geteuid() == 0) {
+    if (unshare(CLONE_NEWNS) != 0) return failed("root cannot make a mount namespace");
+  } else if (std::string refused = enterUserNamespace(); !refused.empty()) {
+    return refused;
+  }
+  // Mounts made here stay here, and none made outside from now on comes in.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("cannot make the mounts private");
+  return "";
 }
 
-bool mountFileSystemOfSize(const std::string& place, std::uint64_t size) {
-  const std::string options = "size=" + std::to_string(size);
-  return mount("tmpfs", place.c_str(), "tmpfs", 0, options.c_str()) == 0;
+std::string mountTmpfs(const std::string& folder, std::uintmax_t size) {
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0)
+    return failed("cannot mount a tmpfs on " + folder);
+  return "";
 }
 
 bool fillFileSystem(const std::string& file) {
@@ -63,8 +74,11 @@ bool fillFileSystem(const std::string& file) {
 int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) {
-    bool mounted = enterOwnMountNamespace() && mountFileSystemOfSize(place, size);
-    _exit(mounted ? body() : 100);
+    std::string refused = enterMountNamespace();
+    if (refused.empty()) refused = mountTmpfs(place, size);
+    if (refused.empty()) _exit(body());
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    _exit(100);
   }
   std::optional<int> status = waitForChild(pid, std::chrono::minutes(1));
   EXPECT_TRUE(status) << "the child never ended";

@@ -5,20 +5,26 @@
 #include <functional>
 #include <string>
 
-// Mounts that a test makes without needing root: in a child process that has
-// a mount namespace of its own, so nothing it mounts is seen outside it.
+// Tests that need a file system of a set size, or one other than the run
+// directory's, mount a tmpfs of their own. They mount it in a mount namespace
+// of their own process, so that it shows in no other process and goes away
+// with the last process in it. An ordinary user may mount there once it is in
+// a user namespace of its own too, where its user and group stand for
+// themselves: what it makes keeps its ids, other users' files read as 65534.
 namespace korvale::test {
 
-// In a process of one thread, such as a child just forked: gives the process
-// a mount namespace of its own, where mounts do not spread to others. An
-// ordinary user, who may not have one otherwise, gets it inside a user
-// namespace of its own that maps the user's own ids to themselves, so the
-// files it makes there are the user's as outside. False when the system gives
-// neither.
-bool enterOwnMountNamespace();
+// What a test that needs such a mount lacks when it cannot have one.
+inline constexpr char MountPrivilege[] =
+    "mounting a tmpfs needs root, or user namespaces that an ordinary user may make (sysctl user.max_user_namespaces)";
 
-// After enterOwnMountNamespace: a tmpfs of `size` bytes over the folder `place`.
-bool mountFileSystemOfSize(const std::string& place, std::uint64_t size);
+// Puts the calling process into those namespaces; the processes it starts
+// afterwards are in them too. A process with more than one thread may not
+// enter a user namespace: call this first thing in main, or in a forked child.
+// Answers "" once in, else the step that failed and why.
+std::string enterMountNamespace();
+
+// Mounts a tmpfs of `size` bytes on `folder`; answers "" or why not.
+std::string mountTmpfs(const std::string& folder, std::uintmax_t size);
 
 // Fills the file system that holds `file` with that file until not one more
 // byte fits.
@@ -27,7 +33,8 @@ bool fillFileSystem(const std::string& file);
 // Runs `body` in a child process that sees a file system of `size` bytes at
 // `place` (a tmpfs, so a size that is a number of pages holds just that many
 // pages of data). Answers the body's result, 100 when the file system could
-// not be set up, -1 when the child did not end within a minute (a failure).
+// not be set up (the child says why on its standard error), -1 when the child
+// did not end within a minute (a failure).
 int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body);
 
 }  // namespace korvale::test

@@ -438,7 +438,7 @@ TEST(ProgramStart, StartsAgainOnAFullDisk) {
   auto [status, prompts] = finish(startChild([] {
     std::uint64_t images = 0;
     for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"}) images += engineImage(name).size();
-    if (!test::enterOwnMountNamespace() || !test::mountFileSystemOfSize(platform::programFolder(), images + (1 << 20)))
+    if (!test::enterMountNamespace().empty() || !test::mountTmpfs(platform::programFolder(), images + (1 << 20)).empty())
       return 20;
     for (const char* name : {"Pellix.dll", "Orvund.dll", "Quilmer.dll"})
       if (!platform::replaceFile(inRun(name), engineImage(name))) return 21;

@@ -12,9 +12,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +34,7 @@
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/qt_sanitizer_options.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/zip_writer.h"
@@ -55,6 +54,8 @@ constexpr auto Patience = std::chrono::seconds(60);
 // The script removes itself as it runs: the old program leaves a copy of it
 // in its run directory under this name as it ends.
 constexpr char ScriptCopy[] = "started-update.bat";
+// Why this test program has no mounts of its own ("" when it has); see main.
+std::string mountsRefused;
 // Enough that the walk, once the installation has ended, would last well
 // beyond the script's wait of two seconds.
 constexpr int LearnedFiles = 1000;
@@ -139,11 +140,15 @@ mode_t modeOf(const std::string& path) {
 class UpdateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(runDirectory);
+    placeProgramAndServer();
     // The temporary folder lies on another file system than the program, as
     // a /tmp on tmpfs does: the new program cannot simply be renamed in.
-    std::filesystem::create_directories(temp);
     ASSERT_NO_FATAL_FAILURE(mountTmpfs(temp, std::uintmax_t{256} << 20));
+  }
+
+  void placeProgramAndServer() {
+    std::filesystem::create_directories(runDirectory);
+    std::filesystem::create_directories(temp);
     placeOldProgram();
     http.reply(test::HttpServer::okReply("Service:upd:127.0.0.1:secret:end"));
   }
@@ -153,9 +158,9 @@ class UpdateEndToEnd : public ::testing::Test {
   }
 
   void mountTmpfs(const std::string& folder, std::uintmax_t size) {
-    std::string options = "size=" + std::to_string(size);
-    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0)
-        << folder << ": " << std::strerror(errno) << " (mounting a tmpfs needs root)";
+    if (!mountsRefused.empty() && geteuid() != 0) GTEST_SKIP() << mountsRefused;
+    ASSERT_EQ(mountsRefused, "");
+    ASSERT_EQ(test::mountTmpfs(folder, size), "");
     mounts.push_back(folder);
   }
 
@@ -239,6 +244,7 @@ TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn)
   // and its libraries fit.
   std::uintmax_t oldSize = std::filesystem::file_size(program);
   ASSERT_NO_FATAL_FAILURE(mountTmpfs(runDirectory, 2 * oldSize));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(placeOldProgram());
   std::string newProgram = test::readFile(KORVALE_RESTARTED_PROGRAM);
   newProgram.resize(2 * oldSize + (std::size_t{1} << 20));
@@ -268,7 +274,13 @@ TEST_F(UpdateEndToEnd, TheProgramEndsAtOnceAlsoWhileALearningWalkRuns) {
   installAndExpectTheNewProgramStarted("install while learning");
 }
 
-TEST_F(UpdateEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailTheCheck) {
+// Checks only: the temporary folder may lie anywhere, no file system is mounted.
+class UpdateCheckEndToEnd : public UpdateEndToEnd {
+ protected:
+  void SetUp() override { placeProgramAndServer(); }
+};
+
+TEST_F(UpdateCheckEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailTheCheck) {
   int closedPort;
   {
     test::HttpServer gone;
@@ -293,6 +305,8 @@ int main(int argc, char** argv) {
     return korvale::runAsOldProgram(role);
   }
   if (std::getenv(korvale::UpdateRunVariable)) return korvale::reportRestartedOldProgram();
+  // While no thread runs yet; the programs the cases start see the mounts too.
+  korvale::mountsRefused = korvale::test::enterMountNamespace();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

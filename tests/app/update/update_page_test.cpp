@@ -1,8 +1,6 @@
 // The page "检查更新" in the real window, against a real HTTP server for the
 // update page and a real FTP server (pyftpdlib, active mode) on 127.0.0.1.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +31,7 @@
 #include "tests/support/files.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/http_server.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/zip_writer.h"
 
@@ -595,23 +594,11 @@ TEST(UpdateFolder, AFailedStepLeavesNothingOfWhatItFetchedOrUnpacked) {
   std::remove((ftpRoot() + "/tw.zip").c_str());
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  return close(fd) == 0 && written;
-}
-
 // In a child process of an ordinary user: binds root's home folder over
-// `place` in a user and mount namespace of the process's own, where it shows
-// as a folder of another user (ids of no one in the namespace read as 65534).
+// `place` in namespaces of the process's own, where it shows as a folder of
+// another user (ids of no one in the namespace read as 65534).
 bool showRootsFolderAt(const std::string& place) {
-  std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeText("/proc/self/setgroups", "deny") &&
-         writeText("/proc/self/uid_map", uid + " " + uid + " 1") &&
-         writeText("/proc/self/gid_map", gid + " " + gid + " 1") &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("/root", place.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  return test::enterMountNamespace().empty() && mount("/root", place.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 // Whether `folder` is private to someone other than this process's user:
@@ -637,6 +624,7 @@ TEST(UpdateFolder, AFolderOfAnotherUserFailsTheStep) {
     if (!privateToAnotherUser(folder)) return 3;
     return app::updateFolder() ? 1 : 0;
   });
+  if (answer == 2 && !root) GTEST_SKIP() << test::MountPrivilege;
   EXPECT_EQ(answer, 0) << (answer == 2   ? "cannot show root's folder in the child"
                            : answer == 3 ? "the folder is not another user's private folder"
                                          : "the step used another user's folder");
