@@ -25,10 +25,10 @@ TEST(CloseDuringScan, TheThreadsEndBeforeTheLocksGo) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {folder.path()};
-  startScanJob();
-  std::shared_ptr<ScanJob> job = currentScanJob();
-  ASSERT_TRUE(test::pumpUntil([&] { return job->scanned > 0; }));
-  togglePause();
+  // Paused before a file is handed over: a file handled during the pause would
+  // hold this thread in its handler, inside the waits below, until the job goes on.
+  std::shared_ptr<ScanJob> job = test::startPausedJob();
+  ASSERT_TRUE(test::pumpUntil([&] { return job->queuedTotal > 0; }));
   std::int64_t scannedAtClose = 0;
   {
     // A threat's pause: the verdict holds the counters lock while it

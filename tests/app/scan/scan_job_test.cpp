@@ -50,16 +50,6 @@ void runJob(const std::vector<std::string>& roots) {
 class ScanJobTest : public ::testing::Test {
  protected:
   void SetUp() override { test::openMainWindow(); }
-
-  // Starts a job over ScanRoots and pauses it at once. Nothing is queued while
-  // the queue lock is held here, so the pause comes before the dispatcher could
-  // hand over a single file, and the job cannot end before it either.
-  static std::shared_ptr<ScanJob> startPausedJob() {
-    std::lock_guard queue(*queueLock);
-    startScanJob();
-    togglePause();
-    return currentScanJob();
-  }
   test::ScratchFolder folder;
 };
 
@@ -143,7 +133,7 @@ TEST_F(ScanJobTest, PauseHoldsTheDispatcherAndContinueFinishes) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {top};
-  std::shared_ptr<ScanJob> job = startPausedJob();
+  std::shared_ptr<ScanJob> job = test::startPausedJob();
   EXPECT_TRUE(按钮EX3->disabled());
   EXPECT_FALSE(按钮EX10->disabled());
   EXPECT_EQ(按钮EX10->caption(), "继续查杀");
@@ -179,7 +169,7 @@ TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(true);
   ScanRoots = {top};
-  std::shared_ptr<ScanJob> job = startPausedJob();
+  std::shared_ptr<ScanJob> job = test::startPausedJob();
   const std::int64_t before = test::bytesRead();
   // The file's handler holds this thread while the job is paused, so what it
   // read meanwhile is looked at from a timer there, two ticks of the

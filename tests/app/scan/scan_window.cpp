@@ -37,6 +37,13 @@ void openMainWindow() {
   ASSERT_TRUE(startProgram());
 }
 
+std::shared_ptr<app::ScanJob> startPausedJob() {
+  std::lock_guard queue(*queueLock);
+  app::startScanJob();
+  app::togglePause();
+  return app::currentScanJob();
+}
+
 bool handlePostedEvents(std::chrono::milliseconds limit) {
   // Posted events arrive in the order they were posted: once a marker posted
   // now has arrived, so has everything posted before it.

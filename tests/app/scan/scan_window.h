@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 
 // The program's main window for the scan tests, made once per test program
 // as start-up makes it, and helpers to watch it.
+namespace korvale::app {
+struct ScanJob;
+}
+
 namespace korvale::test {
 
 // Makes the main window on first use (GUI thread).
@@ -17,6 +22,12 @@ void openMainWindow();
 // Makes sure one scan job has run (over `emptyRoot`), so a file handed to the
 // verdict directly finds the counters of a job; false when it never ended.
 bool ensureAScanJobRan(const std::string& emptyRoot);
+
+// Starts a job over ScanRoots and pauses it at once: nothing is queued while
+// it starts, so the pause comes before the dispatcher could hand over a single
+// file (which the pause would hold in its handler), and the job cannot end
+// before it either.
+std::shared_ptr<app::ScanJob> startPausedJob();
 
 // Handles every event posted so far (a file handed to the verdict, for one),
 // keeping on dispatching until they have all arrived; false after `limit`.
