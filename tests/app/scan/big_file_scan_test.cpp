@@ -271,6 +271,7 @@ constexpr int TicksToHold = 30;
 struct HoldReport {
   bool reading = false;         // the read went past ReadBeforeClick
   bool labelNamedFile = false;  // "当前查杀" named the large file meanwhile
+  bool pauseHandled = false;    // the window took the pause click
   int ticksToHold = 0;          // statistics ticks from the pause to the first one without reading; 0: never
   std::int64_t readWhilePaused = -1;  // over three ticks
   bool wentOn = false;                // after "继续查杀" the read went on
@@ -331,6 +332,10 @@ HoldReport holdFlow(app::ScanJob& job, const HoldCase& c, const HoldFiles& files
     click(按钮EX2);
   } else {
     click(按钮EX10);
+    // Quiet ticks count only once the click is handled: a tick in which a busy
+    // machine let the window's thread read nothing says nothing of the pause.
+    report.pauseHandled = test::waitUntil([] { return 按钮EX10->caption() == "继续查杀"; }, 60s);
+    if (!report.pauseHandled) return report;
     report.ticksToHold = ticksUntilQuiet();
     if (report.ticksToHold == 0) return report;
     if (c.flow == Flow::PauseContinue) {
@@ -403,6 +408,7 @@ TEST_P(BigFileHold, TheButtonsActOnTheRunningRead) {
   ASSERT_TRUE(report.reading) << "the large file's read never got under way";
   EXPECT_TRUE(report.labelNamedFile) << "\"当前查杀\" did not name the file being read";
   if (c.flow != Flow::Stop) {
+    ASSERT_TRUE(report.pauseHandled) << "the pause click was not handled within a minute";
     ASSERT_NE(report.ticksToHold, 0) << "the read went on through " << TicksToHold << " seconds of pause";
     RecordProperty("ticks_to_hold", report.ticksToHold);
   }
