@@ -9,12 +9,12 @@ bool dispatchWindowMessages() {
   static Dispatch* const dispatch =
       reinterpret_cast<Dispatch*>(platform::programSymbol("dispatchPendingWindowMessages"));
   if (dispatch) dispatch();
-  return !hostEnding();
+  return !hostAsksCallToEnd();
 }
 
-bool hostEnding() {
+bool hostAsksCallToEnd() {
   using Ending = int();
-  static Ending* const ending = reinterpret_cast<Ending*>(platform::programSymbol("programEnding"));
+  static Ending* const ending = reinterpret_cast<Ending*>(platform::programSymbol("hostAsksCallToEnd"));
   return ending && ending() != 0;
 }
 

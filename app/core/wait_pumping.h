@@ -23,4 +23,4 @@ extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMess
 // end: nonzero once the program has begun to end (its main window has closed),
 // and for a scan's file read once its scan is stopped; a wait for an outside
 // party should then give up (found by name in the program).
-extern "C" __attribute__((visibility("default"))) int programEnding();
+extern "C" __attribute__((visibility("default"))) int hostAsksCallToEnd();
