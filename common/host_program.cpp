@@ -13,9 +13,9 @@ bool dispatchWindowMessages() {
 }
 
 bool hostAsksCallToEnd() {
-  using Ending = int();
-  static Ending* const ending = reinterpret_cast<Ending*>(platform::programSymbol("hostAsksCallToEnd"));
-  return ending && ending() != 0;
+  using Asks = int();
+  static Asks* const asks = reinterpret_cast<Asks*>(platform::programSymbol("hostAsksCallToEnd"));
+  return asks && asks() != 0;
 }
 
 }  // namespace korvale::engine

@@ -1,9 +1,9 @@
 // The hash exports read a large file on the program's GUI thread: between two
 // pieces of reading they dispatch the window's messages through the function
 // the program exports, a handler run there may hash another file before the
-// first call returns, and once the program's export "hostAsksCallToEnd" says that
-// the program ends, a running read stops at once. A file of one piece costs
-// no dispatch.
+// first call returns, and once the program's export "hostAsksCallToEnd" asks
+// the running call to end (the program ends, or a scan is stopped), the read
+// stops at once. A file of one piece costs no dispatch.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 

@@ -1,9 +1,10 @@
 // 学习引擎 reads a large file on the program's GUI thread: between two pieces
 // of reading it dispatches the window's messages through the function the
 // program exports, a handler run there may call it again (and learn and save)
-// before the first call returns, and once the program's export "hostAsksCallToEnd"
-// says that the program ends, a running read stops and the call changes
-// nothing. A file of one piece costs no dispatch.
+// before the first call returns, and once the program's export
+// "hostAsksCallToEnd" asks the running call to end (the program ends, or a scan
+// is stopped), the read stops and the call changes nothing. A file of one
+// piece costs no dispatch.
 #include <gtest/gtest.h>
 
 #include <functional>
