@@ -9,13 +9,13 @@ bool dispatchWindowMessages() {
   static Dispatch* const dispatch =
       reinterpret_cast<Dispatch*>(platform::programSymbol("dispatchPendingWindowMessages"));
   if (dispatch) dispatch();
-  return !hostEnding();
+  return !hostAsksCallToEnd();
 }
 
-bool hostEnding() {
-  using Ending = int();
-  static Ending* const ending = reinterpret_cast<Ending*>(platform::programSymbol("programEnding"));
-  return ending && ending() != 0;
+bool hostAsksCallToEnd() {
+  using Asks = int();
+  static Asks* const asks = reinterpret_cast<Asks*>(platform::programSymbol("hostAsksCallToEnd"));
+  return asks && asks() != 0;
 }
 
 }  // namespace korvale::engine

@@ -7,7 +7,7 @@ packages=(
   cmake g++ pkg-config
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev
   fonts-noto-cjk qt6-translations-l10n
   python3 python3-pyftpdlib
   xvfb xauth

@@ -6,9 +6,9 @@
 // The engine calls in progress on the GUI thread, and what the program answers
 // when an engine asks, between two pieces of a long read, for its messages to
 // be dispatched and whether the call should end (the exports
-// dispatchPendingWindowMessages and programEnding). Calls nest: a handler run
-// while one call dispatches may make others, and the questions always concern
-// the innermost call, the one whose engine asks.
+// dispatchPendingWindowMessages and hostAsksCallToEnd). Calls nest: a handler
+// run while one call dispatches may make others, and the questions always
+// concern the innermost call, the one whose engine asks.
 namespace korvale {
 
 // A scan's read of one file through engine calls. Between two pieces the read

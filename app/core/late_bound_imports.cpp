@@ -19,8 +19,8 @@ struct ImportEntry {
   std::string lockedPath;
 };
 
-std::array<ImportEntry, 13> LateBoundImports = [] {
-  std::array<ImportEntry, 13> table{};
+std::array<ImportEntry, LateBoundEntryCount> LateBoundImports = [] {
+  std::array<ImportEntry, LateBoundEntryCount> table{};
   auto set = [&table](LateBoundEntry number, const char* library, const char* exportName) {
     table[number].library = library;
     table[number].exportName = exportName;

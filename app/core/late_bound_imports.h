@@ -14,14 +14,14 @@
 // the scan is stopped; every other call goes on until the program ends.
 namespace korvale {
 
-// Entry numbers of the engine exports (the other numbers served Windows system
-// functions, which this platform reaches through its platform layer instead).
+// The entries of the table, one per engine export.
 enum LateBoundEntry : int {
-  Entry取特征数量 = 0,
-  Entry学习引擎 = 5,
-  Entry打开型_取文件MD5 = 10,
-  Entry查杀病毒 = 11,
-  Entry学习初始化 = 12,
+  Entry取特征数量,
+  Entry学习引擎,
+  Entry打开型_取文件MD5,
+  Entry查杀病毒,
+  Entry学习初始化,
+  LateBoundEntryCount,
 };
 
 std::int32_t call取特征数量();

@@ -5,37 +5,9 @@
 namespace korvale {
 
 std::array<ui::GroupBox*, PageCount> pageBoxes{};
-ui::Window* 窗口EX1 = nullptr;
-ui::PictureBox* 图片框EX1 = nullptr;
-ui::Label* 标签EX16 = nullptr;
-ui::EditBox* 编辑框EX2 = nullptr;
-ui::SuperButton *超级按钮EX1 = nullptr, *超级按钮EX2 = nullptr, *超级按钮EX3 = nullptr, *超级按钮EX4 = nullptr,
-                *超级按钮EX5 = nullptr;
-ui::Label* 标签1 = nullptr;
-ui::Label *标签EX1 = nullptr, *标签EX2 = nullptr, *标签EX3 = nullptr, *标签EX4 = nullptr, *标签EX5 = nullptr,
-          *标签EX6 = nullptr, *标签EX7 = nullptr, *标签EX8 = nullptr, *标签EX9 = nullptr, *标签EX10 = nullptr;
-ui::TreeList* 树形列表框EX1 = nullptr;
-ui::Label* 标签EX17 = nullptr;
-ui::SuperButton *超级按钮EX9 = nullptr, *超级按钮EX10 = nullptr, *超级按钮EX11 = nullptr;
-ui::Button *按钮EX3 = nullptr, *按钮EX4 = nullptr;
-ui::ListView* 超级列表框EX1 = nullptr;
-ui::Button *按钮EX10 = nullptr, *按钮EX2 = nullptr, *按钮EX1 = nullptr;
-ui::SuperButton *超级按钮EX6 = nullptr, *超级按钮EX7 = nullptr, *超级按钮EX8 = nullptr, *超级按钮EX12 = nullptr,
-                *超级按钮EX13 = nullptr, *超级按钮EX14 = nullptr;
-ui::Label* 标签EX19 = nullptr;
-ui::CheckBox *选择框EX1 = nullptr, *选择框EX2 = nullptr, *选择框EX3 = nullptr;
-ui::Label* 标签EX18 = nullptr;
-ui::Button* 按钮EX13 = nullptr;
-ui::Label* 标签EX13 = nullptr;
-ui::ProgressBar* 进度条EX1 = nullptr;
-ui::Label *标签EX14 = nullptr, *标签EX15 = nullptr;
-ui::Button* 按钮EX12 = nullptr;
-ui::EditBox* 编辑框EX1 = nullptr;
-ui::Label* 标签EX11 = nullptr;
-ui::ListView* 超级列表框EX2 = nullptr;
-ui::Label* 标签EX12 = nullptr;
-ui::Button *按钮EX5 = nullptr, *按钮EX6 = nullptr, *按钮EX7 = nullptr, *按钮EX8 = nullptr, *按钮EX11 = nullptr,
-           *按钮EX9 = nullptr;
+#define CONTROL(Kind, name) ui::Kind* name = nullptr;
+#include "app/core/main_window_controls.inc"
+#undef CONTROL
 
 namespace {
 
@@ -157,33 +129,9 @@ void destroyMainWindow() {
   // The window takes its widgets with it; the stand-ins go after, children first.
   while (!made.empty()) made.pop_back();
   pageBoxes.fill(nullptr);
-  窗口EX1 = nullptr;
-  图片框EX1 = nullptr;
-  标签EX16 = nullptr;
-  编辑框EX2 = nullptr;
-  超级按钮EX1 = 超级按钮EX2 = 超级按钮EX3 = 超级按钮EX4 = 超级按钮EX5 = nullptr;
-  标签1 = nullptr;
-  标签EX1 = 标签EX2 = 标签EX3 = 标签EX4 = 标签EX5 = 标签EX6 = 标签EX7 = 标签EX8 = 标签EX9 = 标签EX10 = nullptr;
-  树形列表框EX1 = nullptr;
-  标签EX17 = nullptr;
-  超级按钮EX9 = 超级按钮EX10 = 超级按钮EX11 = nullptr;
-  按钮EX3 = 按钮EX4 = nullptr;
-  超级列表框EX1 = nullptr;
-  按钮EX10 = 按钮EX2 = 按钮EX1 = nullptr;
-  超级按钮EX6 = 超级按钮EX7 = 超级按钮EX8 = 超级按钮EX12 = 超级按钮EX13 = 超级按钮EX14 = nullptr;
-  标签EX19 = nullptr;
-  选择框EX1 = 选择框EX2 = 选择框EX3 = nullptr;
-  标签EX18 = nullptr;
-  按钮EX13 = nullptr;
-  标签EX13 = nullptr;
-  进度条EX1 = nullptr;
-  标签EX14 = 标签EX15 = nullptr;
-  按钮EX12 = nullptr;
-  编辑框EX1 = nullptr;
-  标签EX11 = nullptr;
-  超级列表框EX2 = nullptr;
-  标签EX12 = nullptr;
-  按钮EX5 = 按钮EX6 = 按钮EX7 = 按钮EX8 = 按钮EX11 = 按钮EX9 = nullptr;
+#define CONTROL(Kind, name) name = nullptr;
+#include "app/core/main_window_controls.inc"
+#undef CONTROL
 }
 
 }  // namespace korvale

@@ -30,4 +30,4 @@ extern "C" void dispatchPendingWindowMessages() {
   korvale::betweenPieces();
 }
 
-extern "C" int programEnding() { return korvale::innermostCallShouldEnd() ? 1 : 0; }
+extern "C" int hostAsksCallToEnd() { return korvale::innermostCallShouldEnd() ? 1 : 0; }

@@ -19,8 +19,8 @@ void waitPumping(std::int32_t count, std::int32_t unit);
 // scan's file read also holds in it while its scan is paused (engine_call.h).
 extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMessages();
 
-// The program's export through which an engine learns that its call should
-// end: nonzero once the program has begun to end (its main window has closed),
-// and for a scan's file read once its scan is stopped; a wait for an outside
-// party should then give up (found by name in the program).
-extern "C" __attribute__((visibility("default"))) int programEnding();
+// The program's export through which an engine learns that the program asks
+// its running call to end: nonzero once the program has begun to end (its main
+// window has closed), and for a scan's file read once its scan is stopped; a
+// wait for an outside party should then give up (found by name in the program).
+extern "C" __attribute__((visibility("default"))) int hostAsksCallToEnd();

@@ -67,9 +67,9 @@ std::string pathOf(int item, const std::string& leaf) {
 
 std::string itemPath(int item) { return pathOf(item, 树形列表框EX1->title(item, ui::TreeList::NameElement)); }
 
-void onTargetTreeClick(int item, int part) {
+void onTargetTreeClick(int item, ui::TreeList::Part part) {
   ui::TreeList& tree = *树形列表框EX1;
-  if (part == 1) {
+  if (part == ui::TreeList::Part::Expander) {
     bool unlisted = tree.title(item + 1, ui::TreeList::TagElement) == kPlaceholderTag;
     bool hadChildren = true;
     if (unlisted) {
@@ -77,7 +77,7 @@ void onTargetTreeClick(int item, int part) {
       hadChildren = tree.title(item, ui::TreeList::TagElement).empty();
     }
     if (hadChildren) tree.setExpanded(item, !tree.expanded(item));
-  } else if (part == 2) {
+  } else if (part == ui::TreeList::Part::CheckBox) {
     tree.setChecked(item, !tree.checked(item));
   }
   tree.refresh();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ui/tree_list.h"
+
 // The drive tree of the scan page: the computer, its drives and, listed by
 // name the first time each is expanded, their folders, every item with a check box.
 namespace korvale::app {
@@ -14,9 +16,9 @@ void setDriveSource(const std::string& mountTable, const std::string& sysRoot);
 // item per drive.
 void rebuildDriveTree();
 
-// A click on an item: part 1 the expander (lists an unlisted item's subfolders
-// once, then toggles it), part 2 the check box (toggles it alone).
-void onTargetTreeClick(int item, int part);
+// A click on an item: on the expander it lists an unlisted item's subfolders
+// once, then toggles it; on the check box it toggles that alone.
+void onTargetTreeClick(int item, platform::ui::TreeList::Part part);
 
 // The path of a drive or folder item: its drive and the folder names below it.
 std::string itemPath(int item);

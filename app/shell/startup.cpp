@@ -15,6 +15,7 @@
 #include "app/core/log_box.h"
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
+#include "app/core/program_version.h"
 #include "app/shell/settings.h"
 #include "app/shell/show_page.h"
 #include "app/update/update_page.h"
@@ -142,8 +143,9 @@ bool onMainWindowCreated() {
                 {{"文件路径", 100}, {"威胁类型", 80}, {"威胁名称", 80}, {"MD5", 100}, {"处理时间", 100}, {"文件大小", 80}});
   resultMenu->setCallback(app::applyResultAction);
   for (const char* item : {"解决误报", "隔离", "删除", "忽略"}) resultMenu->addItem(item);
-  标签EX15->setCaption("当前版本：5.6  更新日期：2014/08/22");
-  标签EX13->setCaption("感谢使用本软件\r\n\r\nkorvale 杀毒  5.6  更新日期：2014/08/22");
+  const std::string version = std::string(ProgramVersion) + "  更新日期：" + VersionDate;
+  标签EX15->setCaption("当前版本：" + version);
+  标签EX13->setCaption("感谢使用本软件\r\n\r\nkorvale 杀毒  " + version);
   writeStartupLogLine();
   loadSettings();
   importLegacyData();

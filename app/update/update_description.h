@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/core/program_version.h"
+
 // UpdateDescription: the file "TW_korvale_Version.ini" that the check fetches
 // into the update folder, and the texts the page makes of it.
 namespace korvale::app {
 
 inline constexpr char DescriptionFileName[] = "TW_korvale_Version.ini";
-inline constexpr char ProgramVersion[] = "5.6";
 // A description is a few hundred bytes; a longer one than this fails the check.
 inline constexpr std::uint64_t LongestDescription = 1 << 20;
 

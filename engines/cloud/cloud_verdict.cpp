@@ -66,15 +66,15 @@ VerdictText verdictOfReply(const std::string& reply) {
 
 TextResult queryCloudVerdict(const std::string& md5) {
   if (isEmptyDataMd5(md5)) return TextResult::constant(SafeVerdict);
-  // Once the program's window has closed no lookup starts, and one that runs ends at once.
-  if (engine::hostEnding()) return TextResult::constant(SafeVerdict);
+  // Once the host asks the call to end no lookup starts, and one that runs ends at once.
+  if (engine::hostAsksCallToEnd()) return TextResult::constant(SafeVerdict);
   // The service reads GBK; an argument that GBK cannot carry goes as it came.
   std::string asSent = trimBlanks(platform::utf8ToGbk(md5).value_or(md5));
   std::string url = serviceHost() + ServicePage;
   std::string method = "POST";
   std::string body = cloudForm(asSent);
   std::string reply = httpRequest(url, &method, nullptr, nullptr, &body, nullptr);
-  if (engine::hostEnding()) return TextResult::constant(SafeVerdict);
+  if (engine::hostAsksCallToEnd()) return TextResult::constant(SafeVerdict);
   return TextResult::made(verdictOfReply(reply));
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::size_t RawHeaderBuffer = 1024;
 // exchange from the moment it is sent, however the reply trickles in: what came
 // until then is the reply. The calling thread's window messages are dispatched
 // while the exchange waits and before each read of the reply, so the caller
-// may be re-entered from there; once the host program has begun to end, the
+// may be re-entered from there; once the host asks the call to end, the
 // exchange stops at once.
 //   method: in and out; anything but "POST" in some letter case becomes "GET".
 //   proxy: the HTTP proxy "host:port", or none for a direct connection.

@@ -11,8 +11,8 @@ namespace {
 // A file that ends before this never costs a thread.
 constexpr std::size_t FollowFrom = std::size_t{8} << 20;
 // The most the second thread hashes before it looks whether to stop: a read
-// that fails, or that the program's end stops, must not wait for the second
-// thread to catch up with it.
+// that fails, or that ends because the host asks the call to end, must not
+// wait for the second thread to catch up with it.
 constexpr std::size_t HashStep = std::size_t{8} << 20;
 
 }  // namespace

@@ -22,8 +22,8 @@ TextResult hashFileStreamed(const std::string& path) {
       while (!file.atEnd()) {
         std::size_t got = file.read(block.get(), StreamReadSize);
         if (got == 0 || !hasher.addData(block.get(), static_cast<std::uint32_t>(got))) break;
-        // Between two pieces only: a file of one piece costs no dispatch. A
-        // read stopped by the program's end gives what an unreadable file gives.
+        // Between two pieces only: a file of one piece costs no dispatch. A read
+        // that the host asks to end gives what an unreadable file gives.
         if (!file.atEnd() && !engine::dispatchWindowMessages()) return TextResult::constant(EmptyDataMd5);
       }
     }

@@ -16,7 +16,8 @@ inline constexpr std::size_t BlockSize = 1024;
 // block stay at hand, so a FeatureWindow that ends in the block is taken from
 // memory without reading the file again.
 // Between two pieces the host program's window messages are dispatched (the
-// reader runs on its GUI thread), and the host's end stops the reading.
+// reader runs on its GUI thread), and the reading stops once the host asks the
+// call to end.
 class BlockReader {
  public:
   // Blocks begin at `firstBlock`, which is at least 13, and end at the size
@@ -30,14 +31,15 @@ class BlockReader {
   // Moves to the next block and answers how many bytes it holds: 0 at the end
   // of the file, after a failed read or once the reading was stopped.
   std::size_t next();
-  // Whether the host's end stopped the reading before the end of the file.
+  // Whether the reading stopped before the end of the file because the host
+  // asked the call to end.
   bool stopped() const { return stopped_; }
   const std::uint8_t* block() const { return at(blockStart_); }
   // The byte at a file offset within the current block or the 13 bytes before it.
   const std::uint8_t* at(std::int64_t offset) const { return buffer_.get() + (offset - bufferStart_); }
 
  private:
-  // False, reading nothing, when the host's end stops the reading.
+  // False, reading nothing, once the host asks the call to end.
   bool refill(std::size_t most);
 
   platform::InputFile& file_;

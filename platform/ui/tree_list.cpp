@@ -24,9 +24,9 @@ struct Item {
 
 struct TreeState : detail::ControlState {
   void showCaption(QWidget*, const QString&) override {}
-  std::vector<Item> items;                        // in item order; under stateMutex
-  std::vector<QTreeWidgetItem*> widgetItems;      // the same order; GUI thread only
-  std::function<void(int, int)> clickHandler;     // GUI thread only
+  std::vector<Item> items;                                // in item order; under stateMutex
+  std::vector<QTreeWidgetItem*> widgetItems;              // the same order; GUI thread only
+  std::function<void(int, TreeList::Part)> clickHandler;  // GUI thread only
 };
 
 bool valid(const TreeState& s, int item) { return item >= 1 && item <= static_cast<int>(s.items.size()); }
@@ -86,9 +86,11 @@ class ClickFilter : public QObject {
     if (number == 0) return false;
     QRect rect = tree_->visualItemRect(hit);
     int indicator = tree_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
-    int part = at.x() < rect.left() ? 1 : at.x() < rect.left() + indicator ? 2 : 3;
+    TreeList::Part part = at.x() < rect.left()               ? TreeList::Part::Expander
+                          : at.x() < rect.left() + indicator ? TreeList::Part::CheckBox
+                                                             : TreeList::Part::Name;
     held->clickHandler(number, part);
-    return part != 3;
+    return part != TreeList::Part::Name;
   }
 
   // Other keys, and Right on an expanded item or Left on a collapsed one, move
@@ -104,7 +106,7 @@ class ClickFilter : public QObject {
     QTreeWidgetItem* current = tree_->currentItem();
     int number = numberOf(*held, current);
     if (number == 0 || (!tick && current->isExpanded() == expand)) return false;
-    held->clickHandler(number, tick ? 2 : 1);
+    held->clickHandler(number, tick ? TreeList::Part::CheckBox : TreeList::Part::Expander);
     return true;
   }
 
@@ -269,6 +271,8 @@ void TreeList::refresh() {
       treeState(state_), [](TreeState&) {}, [](TreeState&, QWidget* w) { view(w)->viewport()->update(); });
 }
 
-void TreeList::onItemClick(std::function<void(int, int)> handler) { treeState(state_)->clickHandler = std::move(handler); }
+void TreeList::onItemClick(std::function<void(int, Part)> handler) {
+  treeState(state_)->clickHandler = std::move(handler);
+}
 
 }  // namespace korvale::platform::ui

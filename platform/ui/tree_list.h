@@ -18,6 +18,8 @@ class TreeList : public Control {
  public:
   static constexpr int NameElement = 3;
   static constexpr int TagElement = 4;
+  // The part of an item that a click lands on.
+  enum class Part : int { Expander = 1, CheckBox = 2, Name = 3 };
 
   TreeList(Control& parent, int x, int y, int width, int height);
 
@@ -41,12 +43,12 @@ class TreeList : public Control {
 
   void refresh();
 
-  // A click on an item, on the GUI thread: its number and the part clicked,
-  // 1 the expander, 2 the check box, 3 the name. A key that expands the
-  // current item (Right, "+") while it is collapsed, or collapses it (Left,
-  // "-") while it is expanded, is reported as a click on its expander, and
-  // Space as a click on its check box. The tree changes nothing by itself.
-  void onItemClick(std::function<void(int item, int part)> handler);
+  // A click on an item, on the GUI thread: its number and the part clicked. A
+  // key that expands the current item (Right, "+") while it is collapsed, or
+  // collapses it (Left, "-") while it is expanded, is reported as a click on
+  // its expander, and Space as a click on its check box. The tree changes
+  // nothing by itself.
+  void onItemClick(std::function<void(int item, Part part)> handler);
 };
 
 }  // namespace korvale::platform::ui

@@ -180,8 +180,8 @@ TEST_F(Fixture, TreeReportsTheClickedItemAndPartAndChangesNothingItself) {
   tree.setTitle(drive, TreeList::NameElement, "C:");
   tree.addItem(drive);
   tree.setExpanded(root, true);
-  std::vector<std::pair<int, int>> clicks;
-  tree.onItemClick([&](int item, int part) { clicks.emplace_back(item, part); });
+  std::vector<std::pair<int, TreeList::Part>> clicks;
+  tree.onItemClick([&](int item, TreeList::Part part) { clicks.emplace_back(item, part); });
   window.show();
   auto* widget = static_cast<QTreeWidget*>(tree.widget());
   QRect rect = widget->visualItemRect(widget->topLevelItem(0)->child(0));
@@ -191,7 +191,8 @@ TEST_F(Fixture, TreeReportsTheClickedItemAndPartAndChangesNothingItself) {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget->viewport(), &press);
   }
-  EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, TreeList::Part>>{
+                        {2, TreeList::Part::Expander}, {2, TreeList::Part::CheckBox}, {2, TreeList::Part::Name}}));
   EXPECT_FALSE(tree.checked(drive));
   EXPECT_FALSE(tree.expanded(drive));
   EXPECT_FALSE(widget->topLevelItem(0)->child(0)->isExpanded());

@@ -4,12 +4,12 @@ namespace korvale::test::host {
 
 int dispatches = 0;
 std::function<void()> onDispatch;
-int ending = 0;
+int asksCallToEnd = 0;
 
 void reset() {
   dispatches = 0;
   onDispatch = nullptr;
-  ending = 0;
+  asksCallToEnd = 0;
 }
 
 }  // namespace korvale::test::host
@@ -20,4 +20,4 @@ extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMess
   if (korvale::test::host::onDispatch) korvale::test::host::onDispatch();
 }
 
-extern "C" __attribute__((visibility("default"))) int programEnding() { return korvale::test::host::ending; }
+extern "C" __attribute__((visibility("default"))) int hostAsksCallToEnd() { return korvale::test::host::asksCallToEnd; }

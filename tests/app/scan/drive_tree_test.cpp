@@ -19,6 +19,8 @@ namespace {
 
 constexpr int Name = ui::TreeList::NameElement;
 constexpr int Tag = ui::TreeList::TagElement;
+constexpr ui::TreeList::Part Expander = ui::TreeList::Part::Expander;
+constexpr ui::TreeList::Part CheckBox = ui::TreeList::Part::CheckBox;
 
 void makeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
@@ -77,7 +79,7 @@ TEST_F(DriveTreeTest, FillListsEachDriveUnlisted) {
 
 TEST_F(DriveTreeTest, ExpandingListsFoldersOnceThenToggles) {
   int drive = itemNamed(c);
-  onTargetTreeClick(drive, 1);
+  onTargetTreeClick(drive, Expander);
   EXPECT_TRUE(树形列表框EX1->expanded(drive));
   std::vector<std::string> items = treeItems();
   std::vector<std::string> children;
@@ -91,18 +93,18 @@ TEST_F(DriveTreeTest, ExpandingListsFoldersOnceThenToggles) {
   EXPECT_EQ(children, (std::vector<std::string>{".hidden", "Data", "Windows"}));
 
   int count = 树形列表框EX1->itemCount();
-  onTargetTreeClick(drive, 1);
+  onTargetTreeClick(drive, Expander);
   EXPECT_FALSE(树形列表框EX1->expanded(drive));
   EXPECT_EQ(树形列表框EX1->itemCount(), count);  // not listed again
 
   int windows = itemNamed("Windows");
-  onTargetTreeClick(windows, 1);
+  onTargetTreeClick(windows, Expander);
   int system32 = itemNamed("System32");
   ASSERT_GT(system32, 0);
   EXPECT_EQ(itemPath(system32), c + "/Windows/System32");
   EXPECT_EQ(itemPath(itemNamed("/")), "/");
   // A folder without subfolders: no children, its tag its name, still collapsed.
-  onTargetTreeClick(system32, 1);
+  onTargetTreeClick(system32, Expander);
   EXPECT_EQ(树形列表框EX1->title(system32, Tag), "System32");
   EXPECT_FALSE(树形列表框EX1->expanded(system32));
   EXPECT_EQ(树形列表框EX1->parentItem(system32 + 1) == system32, false);
@@ -115,9 +117,9 @@ TEST_F(DriveTreeTest, SubfoldersAreListedByNameCaseInsensitivelyThenByteByByte) 
   for (const char* name : {"Zeta", "data", "中文", "9", "Windows", "äpfel", "_x", "DATA", ".cache", "apps", "Äpfel",
                            "10", "Data"})
     makeFolder(names + "/" + name);
-  onTargetTreeClick(itemNamed(c), 1);
+  onTargetTreeClick(itemNamed(c), Expander);
   int parent = itemNamed("Names");
-  onTargetTreeClick(parent, 1);
+  onTargetTreeClick(parent, Expander);
   std::vector<std::string> shown;
   for (int item = parent + 1; item <= 树形列表框EX1->itemCount(); ++item)
     if (树形列表框EX1->parentItem(item) == parent) shown.push_back(树形列表框EX1->title(item, Name));
@@ -155,8 +157,8 @@ TEST_F(DriveTreeTest, RightAndLeftKeysExpandAndCollapseAFolderAsItsExpanderDoes)
 TEST_F(DriveTreeTest, SpaceTicksAndUnticksTheCurrentItemAloneAsItsCheckBoxDoes) {
   auto* widget = static_cast<QTreeWidget*>(树形列表框EX1->widget());
   int drive = itemNamed(c);
-  onTargetTreeClick(1, 1);
-  onTargetTreeClick(drive, 1);
+  onTargetTreeClick(1, Expander);
+  onTargetTreeClick(drive, Expander);
   int data = itemNamed("Data");
   widget->setCurrentItem(widget->topLevelItem(0)->child(1));
   for (bool ticked : {true, false}) {
@@ -178,21 +180,21 @@ TEST_F(DriveTreeTest, SpaceTicksAndUnticksTheCurrentItemAloneAsItsCheckBoxDoes) 
 TEST_F(DriveTreeTest, AFolderThatCannotBeListedHasNoChildren) {
   int drive = itemNamed(d);
   int count = 树形列表框EX1->itemCount();
-  onTargetTreeClick(drive, 1);
+  onTargetTreeClick(drive, Expander);
   EXPECT_EQ(树形列表框EX1->itemCount(), count - 1);
   EXPECT_EQ(树形列表框EX1->title(drive, Tag), d);
   EXPECT_FALSE(树形列表框EX1->expanded(drive));
   makeFolder(d);
   makeFolder(d + "/Disc");
-  onTargetTreeClick(drive, 1);  // the disc shows only after "刷新列表"
+  onTargetTreeClick(drive, Expander);  // the disc shows only after "刷新列表"
   EXPECT_EQ(树形列表框EX1->itemCount(), count - 1);
 }
 
 TEST_F(DriveTreeTest, CheckedItemsBecomeRoots) {
   int drive = itemNamed(c);
-  onTargetTreeClick(drive, 1);
-  onTargetTreeClick(drive, 2);
-  onTargetTreeClick(itemNamed("Data"), 2);
+  onTargetTreeClick(drive, Expander);
+  onTargetTreeClick(drive, CheckBox);
+  onTargetTreeClick(itemNamed("Data"), CheckBox);
   EXPECT_TRUE(树形列表框EX1->checked(drive));
   EXPECT_FALSE(树形列表框EX1->checked(1));
   scanSelectedTargets();
@@ -200,7 +202,7 @@ TEST_F(DriveTreeTest, CheckedItemsBecomeRoots) {
   ASSERT_TRUE(test::waitForJobEnd());
 
   // The root checked with a folder: every drive of the fill and nothing else.
-  onTargetTreeClick(1, 2);
+  onTargetTreeClick(1, CheckBox);
   EXPECT_FALSE(树形列表框EX1->checked(itemNamed("/")));  // the children keep their boxes
   scanSelectedTargets();
   std::shared_ptr<ScanJob> job = currentScanJob();

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     platform::replaceFile(root + "/Documents/note" + std::to_string(i) + ".txt", "note " + std::to_string(i));
   }
 
-  app::onTargetTreeClick(1, 1);  // the drives under "这台电脑"
+  app::onTargetTreeClick(1, ui::TreeList::Part::Expander);  // the drives under "这台电脑"
   ScanRoots = {root};
   app::startScanJob();
   pumpWhile([] { return 按钮EX3->disabled(); });

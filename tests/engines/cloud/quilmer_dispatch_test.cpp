@@ -2,7 +2,7 @@
 // function the program exports, while it waits for the service and before each
 // read of the reply; a message handler run there may look up another MD5
 // before the first lookup has returned. Once the program's export
-// "programEnding" says that the program ends, no lookup waits any more.
+// "hostAsksCallToEnd" asks the running call to end, no lookup waits any more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace korvale {
 namespace {
 
 using test::host::dispatches;
-using test::host::ending;
+using test::host::asksCallToEnd;
 using test::host::onDispatch;
 
 using VerdictExport = const char*(const char*);
@@ -85,32 +85,32 @@ TEST_F(QuilmerDispatch, ANestedLookupGetsItsOwnVerdictAndTheOuterOneItsOwn) {
 }
 
 // A service that takes the request and never answers: the window's messages
-// are dispatched all along, and when the program ends the lookup ends with it.
-// A lookup that holds the messages, or outlasts the program, does so for the
-// whole 18 s of its wait; a sound one dispatches every 50 ms, which a machine
-// busy with other builds stretches to a few tenths of a second at worst. Two
-// seconds lie far from both.
-TEST_F(QuilmerDispatch, ASilentServiceNeitherHoldsTheMessagesNorOutlastsTheProgram) {
+// are dispatched all along, and when the program asks the call to end the
+// lookup ends with it. A lookup that holds the messages, or outlasts the ask,
+// does so for the whole 18 s of its wait; a sound one dispatches every 50 ms,
+// which a machine busy with other builds stretches to a few tenths of a second
+// at worst. Two seconds lie far from both.
+TEST_F(QuilmerDispatch, ASilentServiceNeitherHoldsTheMessagesNorOutlastsTheHostsAskToEnd) {
   server.neverAnswer();
   std::vector<Clock::time_point> moments;
   Clock::time_point endRequested{};
   Clock::time_point start = Clock::now();
   onDispatch = [&] {
     moments.push_back(Clock::now());
-    if (ending == 0 && moments.back() - start >= std::chrono::seconds(1)) {
-      ending = 1;
+    if (asksCallToEnd == 0 && moments.back() - start >= std::chrono::seconds(1)) {
+      asksCallToEnd = 1;
       endRequested = Clock::now();
     }
   };
   EXPECT_STREQ(lookup(OuterMd5.c_str()), SafeVerdict);
   Clock::time_point returned = Clock::now();
-  ASSERT_EQ(ending, 1) << "the lookup returned before the program ended";
+  ASSERT_EQ(asksCallToEnd, 1) << "the lookup returned before it was asked to end";
   moments.insert(moments.begin(), start);
   auto longestGap = Clock::duration::zero();
   for (std::size_t i = 1; i < moments.size(); ++i) longestGap = std::max(longestGap, moments[i] - moments[i - 1]);
   EXPECT_LE(longestGap, std::chrono::seconds(2));
   EXPECT_LT(returned - endRequested, std::chrono::seconds(2));
-  // Once the program ends no lookup starts: nothing more goes to the service.
+  // While the program asks calls to end no lookup starts: nothing more goes to the service.
   EXPECT_STREQ(lookup(InnerMd5.c_str()), SafeVerdict);
   EXPECT_EQ(server.requests().size(), 1u);
 }

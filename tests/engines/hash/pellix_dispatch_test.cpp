@@ -1,9 +1,9 @@
 // The hash exports read a large file on the program's GUI thread: between two
 // pieces of reading they dispatch the window's messages through the function
 // the program exports, a handler run there may hash another file before the
-// first call returns, and once the program's export "programEnding" says that
-// the program ends, a running read stops at once. A file of one piece costs
-// no dispatch.
+// first call returns, and once the program's export "hostAsksCallToEnd" asks
+// the running call to end (the program ends, or a scan is stopped), the read
+// stops at once. A file of one piece costs no dispatch.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -22,7 +22,7 @@ namespace korvale {
 namespace {
 
 using test::host::dispatches;
-using test::host::ending;
+using test::host::asksCallToEnd;
 using test::host::onDispatch;
 
 using HashExport = const char*(const char*);
@@ -101,7 +101,7 @@ TEST_F(PellixDispatch, AFileHashedInsideADispatchGetsItsOwnDigestAndTheOuterFile
 
 // 64 GiB of hole would take minutes to hash; 读入型 holds the whole file in
 // memory, so it gets one that fits.
-TEST_F(PellixDispatch, TheProgramsEndStopsARunningReadWithTheDigestOfNoData) {
+TEST_F(PellixDispatch, TheHostsAskToEndStopsARunningReadWithTheDigestOfNoData) {
   for (const ExportCase& c : Exports) {
     HashExport* hash = bind(c.name);
     const std::uint64_t size = c.piece == MiB ? std::uint64_t{64} << 30 : 512 * MiB;
@@ -110,7 +110,7 @@ TEST_F(PellixDispatch, TheProgramsEndStopsARunningReadWithTheDigestOfNoData) {
     int dispatchesAtEnd = -1;
     onDispatch = [&] {
       if (dispatches == 3) {
-        ending = 1;
+        asksCallToEnd = 1;
         dispatchesAtEnd = dispatches;
       }
     };
@@ -120,7 +120,7 @@ TEST_F(PellixDispatch, TheProgramsEndStopsARunningReadWithTheDigestOfNoData) {
     // A small file is still hashed: only a running read is stopped.
     const std::string small = holedFile(folder, "small", 1000);
     EXPECT_EQ(hash(small.c_str()), opensslMd5(small)) << c.name;
-    ending = 0;
+    asksCallToEnd = 0;
     onDispatch = nullptr;
   }
 }

@@ -1,9 +1,10 @@
 // 学习引擎 reads a large file on the program's GUI thread: between two pieces
 // of reading it dispatches the window's messages through the function the
 // program exports, a handler run there may call it again (and learn and save)
-// before the first call returns, and once the program's export "programEnding"
-// says that the program ends, a running read stops and the call changes
-// nothing. A file of one piece costs no dispatch.
+// before the first call returns, and once the program's export
+// "hostAsksCallToEnd" asks the running call to end (the program ends, or a scan
+// is stopped), the read stops and the call changes nothing. A file of one
+// piece costs no dispatch.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +18,7 @@ namespace korvale {
 namespace {
 
 using test::host::dispatches;
-using test::host::ending;
+using test::host::asksCallToEnd;
 using test::host::onDispatch;
 
 constexpr std::size_t MiB = 1048576;
@@ -46,7 +47,7 @@ class OrvundDispatch : public test::OrvundTest {
   OrvundDispatch() { test::host::reset(); }
   ~OrvundDispatch() override {
     onDispatch = nullptr;
-    ending = 0;
+    asksCallToEnd = 0;
   }
 
   const std::string large = largeSample(3).writeTo(samples, "large.exe");
@@ -87,7 +88,7 @@ TEST_F(OrvundDispatch, AFileLearnedInsideADispatchIsKeptAlongWithTheOuterFile) {
   EXPECT_EQ(engine(large, LearnMalicious, 0), -1) << "the outer file's windows were lost";
 }
 
-TEST_F(OrvundDispatch, TheProgramsEndStopsARunningReadAndTheCallChangesAndSavesNothing) {
+TEST_F(OrvundDispatch, TheHostsAskToEndStopsARunningReadAndTheCallChangesAndSavesNothing) {
   // Something to unlearn: the file is known as malicious and as clean.
   ASSERT_EQ(engine(large, LearnMalicious, 0), 12);
   const std::string other = largeSample(4).writeTo(samples, "other.exe");
@@ -97,12 +98,12 @@ TEST_F(OrvundDispatch, TheProgramsEndStopsARunningReadAndTheCallChangesAndSavesN
   for (const auto& m : Modes) {
     for (const std::string& path : {large, other}) {
       dispatches = 0;
-      onDispatch = [] { ending = 1; };
+      onDispatch = [] { asksCallToEnd = 1; };
       EXPECT_EQ(engine(path, m.mode, m.flag), m.mode == ScoreFile ? 0 : -1) << m.name;
       EXPECT_EQ(dispatches, 1) << m.name << ": read on after the end";
       EXPECT_EQ(featureCount(), countBefore) << m.name;
       EXPECT_TRUE(defContent() == defBefore) << m.name << ": a store file changed";
-      ending = 0;
+      asksCallToEnd = 0;
     }
   }
 }
