@@ -23,12 +23,15 @@ bool isDefinitionFile(const platform::FolderEntry& entry) {
          entry.name.compare(entry.name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
-// The file listed last comes first in the bundle.
-std::string packFolder(const std::string& folder, const std::vector<std::string>& names) {
+// The file listed last comes first in the bundle. Nothing when a file cannot
+// be read: carried as empty, it would empty its store wherever the bundle is
+// imported over the definitions.
+std::optional<std::string> packFolder(const std::string& folder, const std::vector<std::string>& names) {
   std::string bundle;
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
     std::optional<std::string> content = platform::readWholeFile(folder + "/" + *name);
-    appendRecord(bundle, *name, content ? *content : std::string());
+    if (!content) return std::nullopt;
+    appendRecord(bundle, *name, *content);
   }
   return bundle;
 }
@@ -51,8 +54,8 @@ void exportDefinitions() {
     platform::ui::messageBox("当前病毒库为空", platform::ui::ErrorStyle, Title);
     return;
   }
-  std::string bundle = packFolder(folder, names);
-  if (writeToDesktop(bundle))
+  std::optional<std::string> bundle = packFolder(folder, names);
+  if (bundle && writeToDesktop(*bundle))
     platform::ui::messageBox("病毒库导出成功, 文件存放于桌面", platform::ui::InformationStyle, Title);
   else
     platform::ui::messageBox("病毒库导出失败", platform::ui::ErrorStyle, Title);

@@ -8,6 +8,17 @@
 
 namespace korvale::app {
 
+namespace {
+
+// Whether nothing of the quarantine folder stayed. A link in the folder's place
+// goes as a link: what it names is not the quarantine's.
+bool removeQuarantineFolder(const std::string& folder) {
+  if (platform::isSymbolicLink(folder)) return platform::removeFile(folder);
+  return !platform::pathExists(folder) || platform::removeFolderTree(folder);
+}
+
+}  // namespace
+
 void deleteQuarantined() {
   std::optional<QuarantineEntry> entry = currentQuarantineEntry();
   if (!entry) return;
@@ -21,11 +32,10 @@ void deleteQuarantined() {
 
 void clearQuarantine() {
   const std::string folder = platform::programFolder() + "/QZVirBin";
-  // A link in the folder's place goes as a link: what it names is not the quarantine's.
-  if (platform::isSymbolicLink(folder)) platform::removeFile(folder);
-  else platform::removeFolderTree(folder);
+  const bool cleared = removeQuarantineFolder(folder);
   platform::ensureDirectory(folder);
-  platform::ui::messageBox("列表清空成功", platform::ui::InformationStyle, "列表清空");
+  if (cleared) platform::ui::messageBox("列表清空成功", platform::ui::InformationStyle, "列表清空");
+  else platform::ui::messageBox("列表清空失败", platform::ui::ErrorStyle, "列表清空");
   startQuarantineListRefresh();
 }
 

@@ -32,7 +32,8 @@ void restoreQuarantined();
 void restoreQuarantinedTo();
 // "删除": the quarantine file of the current row goes.
 void deleteQuarantined();
-// "清空": everything in "QZVirBin" goes.
+// "清空": everything in "QZVirBin" goes; what cannot go stays, the box says the
+// clear failed, and the refresh lists what stayed.
 void clearQuarantine();
 
 }  // namespace korvale::app

@@ -72,4 +72,9 @@ void paintShield(QPainter& painter, int width, int height);
 // Places the new widget as the state says and connects it to the state's life.
 void attach(const std::shared_ptr<ControlState>& state, QWidget* widget);
 
+// GUI thread: the window that message boxes open centred on. The program's
+// window while it is shown, rather than the active window: none is active in
+// the moment after a file dialog or another box closed.
+QWidget* ownerWindow();
+
 }  // namespace korvale::platform::ui::detail

@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,6 +35,9 @@ struct WindowState : ControlState {
   std::function<void()> closeHandler;
   bool closed = false;
 };
+
+// The window made last, GUI thread only; it goes null with its widget.
+QPointer<QWidget> programWindow;
 
 class MainWidget : public QWidget {
  public:
@@ -219,6 +223,11 @@ void deliverWaitingFeedback() {
   for (std::size_t i = 0; i < feedbackReceivers.size(); ++i) feedbackReceivers[i]->deliverWaiting();
 }
 
+QWidget* ownerWindow() {
+  if (programWindow && programWindow->isVisible()) return programWindow;
+  return QApplication::activeWindow();
+}
+
 }  // namespace detail
 
 namespace {
@@ -237,6 +246,7 @@ Window::Window(const std::string& title, int x, int y, int width, int height)
   auto* widget = new MainWidget(state);
   detail::attach(state_, widget);
   widget->setFixedSize(width, height);
+  programWindow = widget;
 }
 
 Window::~Window() { delete widget(); }

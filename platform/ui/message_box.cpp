@@ -46,7 +46,7 @@ void fitTitleBar(QMessageBox& box) {
 }
 
 int showBox(const std::string& text, int style, const std::string& title, const std::string& checkText) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(detail::ownerWindow());
   box.setWindowTitle(detail::toQt(title));
   box.setText(detail::toDisplayText(text));
   box.setIcon(style == ErrorStyle ? QMessageBox::Critical

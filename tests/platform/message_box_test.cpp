@@ -1,10 +1,13 @@
 // The message boxes as a window manager frames them: wide enough for their
-// titles beside the title bar's buttons, and with a close button only.
+// titles beside the title bar's buttons, with a close button only, and centred
+// on the program's window.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -12,15 +15,19 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/controls.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_answers.h"
+#include "tests/support/pump_until.h"
 
 namespace korvale::platform::ui {
 namespace {
 
-// What a test saw of a box: its width when shown and after Qt laid it out
-// again, and the buttons of its title bar.
+// What a test saw of a box: where it opened, its width when shown and after Qt
+// laid it out again, and the buttons of its title bar.
 struct SeenBox {
+  QRect frame;
   int shownWidth = 0;
   int relaidWidth = 0;
   Qt::WindowFlags flags;
@@ -33,6 +40,7 @@ SeenBox look(const std::function<void()>& open) {
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
+    seen.frame = box->frameGeometry();
     seen.shownWidth = box->width();
     seen.flags = box->windowFlags();
     seen.title = box->windowTitle().toStdString();
@@ -90,6 +98,44 @@ TEST(MessageBox, HasOnlyACloseButton) {
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
     EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)) << flags;
     EXPECT_FALSE(flags & others) << flags;
+  }
+}
+
+// Closes the file dialog that opens next with its cancel button.
+void cancelDialogWhenOpen() {
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+}
+
+// A box opens over the middle of the program's window, which stands away from
+// the middle of the screen as the program places it, also when a file dialog
+// or another box has just closed and no window is active yet.
+TEST(MessageBox, OpensCentredOnTheProgramsWindow) {
+  testing::answerPrompts(false);
+  Window window{"korvale 杀毒", 50, 50, 892, 550};
+  window.show();
+  const struct {
+    const char* what;
+    std::function<void()> openDialog;
+  } cases[] = {
+      {"the open-file dialog", [] { chooseFileToOpen("选择病毒库文件：", "病毒库文件（*.dcef）", "*.dcef"); }},
+      {"the folder picker", [] { pickFolder("选择文件放置位置", false); }},
+      {"the file or folder picker", [] { pickFolder("选择待学习的黑文件或文件夹", true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.widget()->activateWindow();  // as the click that opens the dialog makes it
+    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == window.widget(); }));
+    cancelDialogWhenOpen();
+    c.openDialog();
+    for (int style : {InformationStyle, ErrorStyle, QuestionStyle}) {
+      const QRect box = look([style] { messageBox("病毒库导入成功", style, "病毒库导入"); }).frame;
+      const QPoint offset = box.center() - window.widget()->frameGeometry().center();
+      EXPECT_LE(offset.manhattanLength(), 2) << "style " << style << ": off by " << offset.x() << ", " << offset.y();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,20 @@ int asOrdinaryUser(const std::function<int()>& body) {
   }
   if (*status == 125) ADD_FAILURE() << "cannot take an ordinary user's rights";
   return *status;
+}
+
+int withOrdinaryUsersFileRights(const std::function<int()>& body) {
+  if (geteuid() != 0) return body();
+  const gid_t group = static_cast<gid_t>(setfsgid(OrdinaryUser));
+  const uid_t user = static_cast<uid_t>(setfsuid(OrdinaryUser));
+  // An id that cannot be set answers the one in effect.
+  const bool given = static_cast<unsigned>(setfsuid(static_cast<uid_t>(-1))) == OrdinaryUser &&
+                     static_cast<unsigned>(setfsgid(static_cast<gid_t>(-1))) == OrdinaryUser;
+  const int answer = given ? body() : -1;
+  setfsuid(user);
+  setfsgid(group);
+  if (!given) ADD_FAILURE() << "cannot take an ordinary user's rights to files";
+  return answer;
 }
 
 void handToOrdinaryUser(const std::string& path) {

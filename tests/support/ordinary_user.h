@@ -16,6 +16,13 @@ inline constexpr unsigned OrdinaryUser = 65534;
 // child that does not end within a minute is killed and fails the test.
 int asOrdinaryUser(const std::function<int()>& body);
 
+// Runs `body` on the calling thread with an ordinary user's rights to files and
+// answers its result: a test run by root gives up, for the body, the thread's
+// file system user and group and with them its power over every file; threads
+// that the body starts inherit them. For steps that start threads or paint:
+// a forked child of a process with threads may do neither safely.
+int withOrdinaryUsersFileRights(const std::function<int()>& body);
+
 // Gives a file or folder to that user when the tests run as root, and lets the
 // user pass through every folder above it up to the run directory.
 void handToOrdinaryUser(const std::string& path);

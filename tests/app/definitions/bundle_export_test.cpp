@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/core/main_window.h"
 #include "app/definitions/definition_bundle.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/test_answers.h"
 #include "tests/app/definitions/tools_window.h"
 #include "tests/support/files.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale::app {
 namespace {
@@ -126,6 +128,29 @@ TEST_F(BundleExport, WithoutADesktopFolderItFails) {
     EXPECT_EQ(after[1], before[1]);
     for (const auto& entry : platform::listFolder("/")) EXPECT_NE(entry.name.rfind("导出_", 0), 0u) << entry.name;
   }
+}
+
+// A store file that the user may not read fails the export, and no bundle is
+// written: one that carried it as empty would empty that store wherever it is
+// imported over the definitions. The export runs as an ordinary user who may
+// write on the desktop and read the other file; the store file is root's (for
+// a test run by that user, one without the right to read it).
+TEST_F(BundleExport, AStoreFileThatCannotBeReadFailsTheExportAndWritesNoBundle) {
+  const std::string locked = defFolder() + "/Orvund1.def", readable = defFolder() + "/Orvund2.def";
+  test::writeFile(locked, test::randomBytes(3000, 11));
+  test::writeFile(readable, test::randomBytes(40, 12));
+  for (const std::string& handed : {defFolder(), readable, desktop()}) test::handToOrdinaryUser(handed);
+  ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+  const int outcome = test::asOrdinaryUser([] {
+    test::click(超级按钮EX7);
+    const auto asked = answers::prompts();
+    if (asked.size() != 1) return 2;
+    return asked[0].text == "病毒库导出失败" && asked[0].style == 16 && asked[0].title == "病毒库导出" ? 0 : 1;
+  });
+  ASSERT_EQ(chmod(locked.c_str(), 0600), 0);  // readable again, also for an ordinary user
+  EXPECT_EQ(outcome, 0) << (outcome == 1 ? "the export did not fail" : "not one box as expected");
+  EXPECT_TRUE(desktopFiles().empty());
+  EXPECT_EQ(test::readFile(locked).size(), 3000u);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tests/support/deep_tree.h"
 #include "tests/support/files.h"
 #include "tests/support/locked_file.h"
+#include "tests/support/ordinary_user.h"
 
 namespace korvale::app {
 namespace {
@@ -529,6 +530,46 @@ TEST_F(QuarantinePage, ClearEmptiesTheQuarantineFolderAndNothingElse) {
     if (binIsALink) {
       EXPECT_TRUE(platform::pathExists(folder / "real-bin/sub/inner.qzb")) << "what the link named is left alone";
     }
+  }
+}
+
+// A clear that leaves anything behind says that it failed, and the refresh
+// lists what stayed. It runs with an ordinary user's rights to files, and that
+// user may not write into one folder: a folder inside "QZVirBin", whose file
+// stays with it while the records beside it go, or "QZVirBin" itself, where
+// every record stays.
+TEST_F(QuarantinePage, AClearThatLeavesSomethingBehindFailsAndListsWhatStayed) {
+  const std::string bin = quarantine::testing::quarantineFolder();
+  const struct {
+    const char* what;
+    std::string locked;
+    bool everythingStays;
+  } cases[] = {{"a folder in it", bin + "/sub", false}, {"the quarantine folder", bin, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    quarantine::testing::emptyQuarantineFolder();
+    const std::string first = quarantined("a.exe", "first file"), second = quarantined("b.exe", "second file");
+    if (!c.everythingStays) {
+      ASSERT_TRUE(platform::ensureDirectory(bin + "/sub"));
+      test::writeFile(bin + "/sub/inner.qzb", "inner");
+    }
+    const std::vector<std::string> before = quarantine::testing::quarantineNames();
+    test::handToOrdinaryUser(bin);
+    // The user opens the run folder too, as the program's own user does, to take the quarantine folder out of it.
+    ASSERT_EQ(chmod(platform::programFolder().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(c.locked.c_str(), 0555), 0);
+    const Rows stayingRows =
+        c.everythingStays ? sorted({rowOf(first, "first file"), rowOf(second, "second file")}) : Rows{};
+    answers::clearPrompts();
+    const bool refreshed =
+        test::withOrdinaryUsersFileRights([] { return QuarantinePage::refreshed([] { click(按钮EX8); }); });
+    ASSERT_EQ(chmod(c.locked.c_str(), 0755), 0);  // open again, also for an ordinary user
+    ASSERT_TRUE(refreshed);
+    ASSERT_EQ(boxes().size(), 1u);
+    expectBox(boxes()[0], "列表清空失败", 16, "列表清空");
+    EXPECT_EQ(sorted(listedRows()), stayingRows);
+    EXPECT_EQ(quarantine::testing::quarantineNames(), c.everythingStays ? before : std::vector<std::string>{"sub"});
+    if (!c.everythingStays) EXPECT_EQ(test::readFile(bin + "/sub/inner.qzb"), "inner");
   }
 }
 
