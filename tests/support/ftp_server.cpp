@@ -85,9 +85,14 @@ FtpServer::FtpServer(const std::string& root, const std::string& user, const std
 
 FtpServer::~FtpServer() { stop(); }
 
+void FtpServer::pause() { kill(pid_, SIGSTOP); }
+
+void FtpServer::resume() { kill(pid_, SIGCONT); }
+
 void FtpServer::stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
+  kill(pid_, SIGCONT);  // a paused server takes the signal only once it runs
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

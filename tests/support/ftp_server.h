@@ -24,6 +24,10 @@ class FtpServer {
   // Every command line received so far ("USER a", "RETR x.zip", …), oldest first.
   std::vector<std::string> commands() const;
   void clearCommands();
+  // Holds the server still until resumed: its connections stay open, but it
+  // reads no command and answers none, so a client waits on it.
+  void pause();
+  void resume();
 
  private:
   void stop();

@@ -1,8 +1,11 @@
 #include "tests/support/own_mounts.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,27 +32,59 @@ bool writeText(const std::string& path, const std::string& text) {
 
 // An ordinary user's own user namespace: without its ids mapped, the user
 // would be nobody there and could make no file even on its own tmpfs.
-std::string enterUserNamespace() {
+// `namespaces` are made with it, and belong to it.
+std::string enterUserNamespace(int namespaces) {
   const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return failed(MountPrivilege);
+  if (unshare(CLONE_NEWUSER | namespaces) != 0) return failed(MountPrivilege);
   if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", uid + " " + uid + " 1") ||
       !writeText("/proc/self/gid_map", gid + " " + gid + " 1"))
     return failed("cannot map the user's own ids in its user namespace");
   return "";
 }
 
-}  // namespace
-
-std::string enterMountNamespace() {
+// The mount namespace, and any other `namespaces`, of the calling process's own.
+std::string enterNamespaces(int namespaces) {
   if (geteuid() == 0) {
-    if (unshare(CLONE_NEWNS) != 0) return failed("root cannot make a mount namespace");
-  } else if (std::string refused = enterUserNamespace(); !refused.empty()) {
+    if (unshare(CLONE_NEWNS | namespaces) != 0) return failed("root cannot make namespaces of its own");
+  } else if (std::string refused = enterUserNamespace(CLONE_NEWNS | namespaces); !refused.empty()) {
     return refused;
   }
   // Mounts made here stay here, and none made outside from now on comes in.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("cannot make the mounts private");
   return "";
 }
+
+// A new network namespace has its loopback interface down.
+std::string bringLoopbackUp() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return failed("no socket to set the loopback interface up with");
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags |= IFF_UP;
+  up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  std::string refused = up ? "" : failed("cannot set the loopback interface up");
+  close(fd);
+  return refused;
+}
+
+// Runs `setUp` and then `body` in a forked child, as onFileSystemOfSize says.
+int inChild(const std::function<std::string()>& setUp, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string refused = setUp();
+    if (refused.empty()) _exit(body());
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    _exit(100);
+  }
+  std::optional<int> status = waitForChild(pid, std::chrono::minutes(1));
+  EXPECT_TRUE(status) << "the child never ended";
+  return status.value_or(-1);
+}
+
+}  // namespace
+
+std::string enterMountNamespace() { return enterNamespaces(0); }
 
 std::string mountTmpfs(const std::string& folder, std::uintmax_t size) {
   if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0)
@@ -72,17 +107,21 @@ bool fillFileSystem(const std::string& file) {
 }
 
 int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::string refused = enterMountNamespace();
-    if (refused.empty()) refused = mountTmpfs(place, size);
-    if (refused.empty()) _exit(body());
-    std::fprintf(stderr, "%s\n", refused.c_str());
-    _exit(100);
-  }
-  std::optional<int> status = waitForChild(pid, std::chrono::minutes(1));
-  EXPECT_TRUE(status) << "the child never ended";
-  return status.value_or(-1);
+  return inChild(
+      [&] {
+        std::string refused = enterMountNamespace();
+        return refused.empty() ? mountTmpfs(place, size) : refused;
+      },
+      body);
+}
+
+int onOwnNetwork(const std::function<int()>& body) {
+  return inChild(
+      [] {
+        std::string refused = enterNamespaces(CLONE_NEWNET);
+        return refused.empty() ? bringLoopbackUp() : refused;
+      },
+      body);
 }
 
 }  // namespace korvale::test

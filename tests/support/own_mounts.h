@@ -37,4 +37,10 @@ bool fillFileSystem(const std::string& file);
 // did not end within a minute (a failure).
 int onFileSystemOfSize(const std::string& place, std::size_t size, const std::function<int()>& body);
 
+// Runs `body` in a child process with mounts of its own (as above) and a
+// network of its own: the loopback interface alone, up, where the child may
+// listen on any port, those below 1024 included, and whatever it reaches at
+// 127.0.0.1 is its own. Answers as onFileSystemOfSize does.
+int onOwnNetwork(const std::function<int()>& body);
+
 }  // namespace korvale::test

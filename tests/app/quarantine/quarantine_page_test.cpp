@@ -313,9 +313,15 @@ TEST_F(QuarantinePage, ARefreshAskedForWhileOneRunsIsDropped) {
   EXPECT_EQ(quarantineListIdle, 0);
   quarantineListIdle = 1;
 
-  // Two at once, as "刷新" pressed twice: one list, each file once.
-  std::thread first(refreshQuarantineList), second(refreshQuarantineList);
+  // Two at once, as "刷新" pressed twice. The first has read the folder and
+  // runs on until this thread, which handles no message meanwhile, takes its
+  // rows; the second comes before that, so it finds the first running and
+  // does nothing. A file quarantined in between shows only if it ran.
+  std::thread first(refreshQuarantineList);
   first.join();
+  ASSERT_EQ(quarantineListIdle, 0) << "the first refresh is no longer running";
+  quarantined("b.exe", "second file");
+  std::thread second(refreshQuarantineList);
   second.join();
   platform::ui::dispatchPendingMessages();
   EXPECT_EQ(quarantineListIdle, 1);

@@ -200,10 +200,15 @@ TEST_F(ScanJobTest, AFileThatArrivesDuringAPauseIsReadOnlyOnceTheJobGoesOn) {
 }
 
 // A wide tree: the stop ends the walk long before it is through, and no more
-// than one batch of posted files is still handled.
+// than the one file it was queuing is handed over. The stop comes while this
+// thread holds the queue lock, so the walk cannot queue a second file before
+// it, however fast the walk or slow this thread; and the top folder's own
+// files come before any test of the stop between two folders, so only the
+// test at each file can end the walk there.
 TEST_F(ScanJobTest, StopDuringALongWalk) {
   std::string top = folder / "long";
   makeFolder(top);
+  for (int i = 0; i < 10; ++i) test::writeFile(top + "/f" + std::to_string(i), "y");
   for (int d = 0; d < 400; ++d) {
     std::string sub = top + "/d" + std::to_string(d);
     makeFolder(sub);
@@ -212,13 +217,16 @@ TEST_F(ScanJobTest, StopDuringALongWalk) {
   选择框EX1->setChecked(false);
   选择框EX2->setChecked(false);
   ScanRoots = {top};
-  startScanJob();
-  requestScanStop();
+  {
+    std::lock_guard queue(*queueLock);
+    startScanJob();
+    requestScanStop();
+  }
   std::shared_ptr<ScanJob> job = currentScanJob();
   ASSERT_TRUE(test::waitForJobEnd());
   ASSERT_TRUE(test::pumpUntil([&] { return !job->enumeratorRunning; }, std::chrono::seconds(5)));
-  EXPECT_LT(job->queuedTotal, 4000);
-  EXPECT_LE(job->scanned, 24);
+  EXPECT_LE(job->queuedTotal, 1);
+  EXPECT_LE(job->scanned, 1);
   std::vector<std::string> lines = test::logLines();
   EXPECT_NE(lines[0].find("  查杀完毕, 共扫描文件：" + std::to_string(job->scanned.load())), std::string::npos);
   EXPECT_FALSE(按钮EX3->disabled());

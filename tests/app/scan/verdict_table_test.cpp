@@ -176,10 +176,21 @@ TEST_F(VerdictTableTest, TheLearningScoreDecidesWhatTheCloudCallsSafe) {
     std::string path = evaluate(kSafe, c.cloud, true, c.deep, sampleWithChangedSlots(7, c.changed));
     EXPECT_EQ(lastRow(path), c.row);
   }
-  // Learn off: the learned file is safe.
-  超级列表框EX1->deleteAllRows();
-  std::string path = evaluate(kSafe, true, false, false, sampleWithChangedSlots(7, 0));
-  EXPECT_TRUE(test::resultRows().empty());
+  // Learn off, the learned file is safe; with Cloud off too, a service that
+  // calls it a virus is not asked either.
+  const struct {
+    const char* name;
+    const std::string& reply;
+    bool cloud;
+  } learnOff[] = {{"Learn off, cloud safe", kSafe, true}, {"Cloud and Learn off, cloud virus", kVirus, false}};
+  for (const auto& c : learnOff) {
+    SCOPED_TRACE(c.name);
+    超级列表框EX1->deleteAllRows();
+    server->clearRequests();
+    evaluate(c.reply, c.cloud, false, false, sampleWithChangedSlots(7, 0));
+    EXPECT_TRUE(test::resultRows().empty());
+    EXPECT_EQ(server->requests().size(), c.cloud ? 1u : 0u);
+  }
 }
 
 // Cloud and Learn on: a cloud virus is listed as the cloud names it and taught

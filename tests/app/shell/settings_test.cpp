@@ -42,7 +42,9 @@ TEST_F(Settings, OnlyTheValue真ChecksABox) {
   for (const auto& c : cases) {
     std::remove(settingsFile().c_str());
     if (c.file) test::writeFile(settingsFile(), c.file);
-    for (ui::CheckBox* box : {选择框EX1, 选择框EX2, 选择框EX3}) box->setChecked(!c.expected[0]);
+    // Each box the other way first, so a box that loading left alone shows.
+    ui::CheckBox* const all[] = {选择框EX1, 选择框EX2, 选择框EX3};
+    for (int i = 0; i < 3; ++i) all[i]->setChecked(!c.expected[i]);
     loadSettings();
     EXPECT_EQ(boxes(), c.expected) << (c.file ? c.file : "no file");
   }

@@ -110,7 +110,7 @@ TEST_F(ShowPage, SettingsPageShowsTheFeatureCountAtEveryShowing) {
     // 14-byte records, twelve to a feature: the engine counts 3 after it has read these.
     test::writeFile(store, std::string(static_cast<std::size_t>(features) * 168, '\x01'));
     call学习初始化();
-    标签EX18->setCaption("当前特征数：0");
+    标签EX18->setCaption("");  // neither count, so each showing must write its own
     showPage(Page::参数配置);
     EXPECT_EQ(标签EX18->caption(), "当前特征数：" + std::to_string(features));
   }

@@ -6,6 +6,7 @@
 #include "app/core/log_box.h"
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
+#include "app/core/wait_pumping.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
@@ -91,8 +92,13 @@ TEST_F(Started, SetsUpTheListsTheMenuAndTheTexts) {
   EXPECT_TRUE(countersLock && queueLock && learnLock);
 }
 
-TEST(MainWindow, ProgramExportsTheMessageDispatchForTheEngines) {
-  EXPECT_NE(platform::programSymbol("dispatchPendingWindowMessages"), nullptr);
+// Both exports that the engines bind by name, found as the program's own functions.
+TEST(MainWindow, ProgramExportsTheMessageDispatchAndTheEndQueryForTheEngines) {
+  EXPECT_EQ(platform::programSymbol("dispatchPendingWindowMessages"),
+            reinterpret_cast<void*>(&dispatchPendingWindowMessages));
+  void* ending = platform::programSymbol("programEnding");
+  ASSERT_EQ(ending, reinterpret_cast<void*>(&programEnding));
+  EXPECT_EQ(reinterpret_cast<int (*)()>(ending)(), 0);  // nothing ends while the window is open
 }
 
 TEST(MainWindow, PlacesEveryControlAsTheWindowDefinesIt) {

@@ -480,10 +480,14 @@ TEST(UpdateInstallation, ASecondClickWhileAnInstallationRunsIsIgnored) {
   ftp->clearCommands();
   progressShown.clear();
   auto* button = qobject_cast<QAbstractButton*>(按钮EX12->widget());
+  // The first installation waits on the paused server until after the second click.
+  ftp->pause();
   button->click();
   std::uint64_t first = updateThread.load();
   button->click();
+  EXPECT_NE(first, 0u);
   EXPECT_EQ(updateThread.load(), first);
+  ftp->resume();
   ASSERT_TRUE(test::waitForUpdateRoutine());
   EXPECT_EQ(标签EX14->caption(), "更新下载失败");
   EXPECT_EQ(fetchesOf("missing.zip"), 1);

@@ -1,14 +1,24 @@
 // The cloud-lookup library as the program sees it: loaded by name from the run
 // directory with KORVALE_CLOUD_HOST naming a server of the test on 127.0.0.1.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
 
 #include "common/texts.h"
+#include "platform/run_directory.h"
 #include "tests/engines/cloud/cloud_service.h"
 #include "tests/support/engine_library.h"
+#include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/own_mounts.h"
 
 namespace korvale {
 namespace {
@@ -226,18 +236,69 @@ TEST(QuilmerFailure, AnExchangeThatFailsIsSafe) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(QuilmerServiceHost, ReadOnceAtLoadAndBuiltInWithoutTheVariable) {
+TEST(QuilmerServiceHost, ReadOnceAtLoad) {
   test::HttpServer first, second;
   CloudLibrary cloud(first.address());
   setenv("KORVALE_CLOUD_HOST", second.address().c_str(), 1);
   cloud.lookup("1");
   EXPECT_EQ(first.requests().size(), 1u);
   EXPECT_TRUE(second.requests().empty());
+}
 
-  // The built-in host is reserved never to resolve: safe at once, nobody asked.
+// How a lookup at the built-in host went, as the child that made it ends.
+enum BuiltInLookup { SafeAtOnceUnasked, NotSafe, ResolverAsked, Waited, NoResolverToAsk, LoadedBefore };
+
+// In a network of its own, where the only resolver is a socket at
+// 127.0.0.1:53 that takes questions and never answers, so a lookup that asked
+// it would wait for it: the library loaded without the variable looks a file
+// up. A name that is not reserved, resolved the same way, shows that the
+// resolver was there to ask and how long its silence holds a caller.
+int lookUpAtTheBuiltInHost() {
+  test::ScratchFolder folder;
+  int resolver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (resolver < 0 || bind(resolver, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return NoResolverToAsk;
+  test::writeFile(folder / "resolv.conf", "nameserver 127.0.0.1\noptions timeout:2 attempts:1\n");
+  if (mount((folder / "resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+    return NoResolverToAsk;
+  auto asked = [&] {
+    char question[512];
+    return recv(resolver, question, sizeof question, MSG_DONTWAIT) >= 0;
+  };
+
   unsetenv("KORVALE_CLOUD_HOST");
-  test::EngineLibrary builtIn("Quilmer.dll");
-  EXPECT_STREQ(builtIn.bind<VerdictExport>("查杀病毒")("0123456789abcdef0123456789abcdef"), SafeVerdict);
+  // Loaded already, the library would keep the host it read then.
+  const std::string library = platform::programFolder() + "/Quilmer.dll";
+  if (dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) return LoadedBefore;
+  std::string verdict;
+  auto start = std::chrono::steady_clock::now();
+  {
+    test::EngineLibrary builtIn("Quilmer.dll");
+    verdict = builtIn.bind<VerdictExport>("查杀病毒")("0123456789abcdef0123456789abcdef");
+  }
+  auto lookup = std::chrono::steady_clock::now() - start;
+  if (asked()) return ResolverAsked;
+
+  start = std::chrono::steady_clock::now();
+  addrinfo* found = nullptr;
+  if (getaddrinfo("cloud.korvale.test", "80", nullptr, &found) == 0) freeaddrinfo(found);
+  auto silence = std::chrono::steady_clock::now() - start;
+  if (!asked()) return NoResolverToAsk;
+  if (verdict != SafeVerdict) return NotSafe;
+  return lookup < silence ? SafeAtOnceUnasked : Waited;
+}
+
+// The built-in host is reserved never to resolve: safe at once, nobody asked.
+TEST(QuilmerServiceHost, BuiltInWithoutTheVariableIsSafeAtOnceAndAsksNobody) {
+  const char* meaning[] = {"", "not the safe verdict", "the resolver was asked",
+                           "it took longer than a resolver's silence", "no resolver to ask",
+                           "the library was loaded before"};
+  int status = test::onOwnNetwork(lookUpAtTheBuiltInHost);
+  EXPECT_EQ(status, SafeAtOnceUnasked)
+      << (status >= 0 && status < 6 ? meaning[status] : status == 100 ? "no network of its own" : "");
 }
 
 TEST(QuilmerFailure, AServerThatNeverAnswersIsSafeAfterTheTimeOut) {
