@@ -96,9 +96,9 @@ TEST_F(Started, SetsUpTheListsTheMenuAndTheTexts) {
 TEST(MainWindow, ProgramExportsTheMessageDispatchAndTheEndQueryForTheEngines) {
   EXPECT_EQ(platform::programSymbol("dispatchPendingWindowMessages"),
             reinterpret_cast<void*>(&dispatchPendingWindowMessages));
-  void* ending = platform::programSymbol("programEnding");
-  ASSERT_EQ(ending, reinterpret_cast<void*>(&programEnding));
-  EXPECT_EQ(reinterpret_cast<int (*)()>(ending)(), 0);  // nothing ends while the window is open
+  void* asksToEnd = platform::programSymbol("hostAsksCallToEnd");
+  ASSERT_EQ(asksToEnd, reinterpret_cast<void*>(&hostAsksCallToEnd));
+  EXPECT_EQ(reinterpret_cast<int (*)()>(asksToEnd)(), 0);  // no call is asked to end while the window is open
 }
 
 TEST(MainWindow, PlacesEveryControlAsTheWindowDefinesIt) {
