@@ -66,7 +66,8 @@ VerdictText verdictOfReply(const std::string& reply) {
 
 TextResult queryCloudVerdict(const std::string& md5) {
   if (isEmptyDataMd5(md5)) return TextResult::constant(SafeVerdict);
-  // Once the program's window has closed no lookup starts, and one that runs ends at once.
+  // Once the program's window has closed, or the scan that asks was stopped, no
+  // lookup starts, and one that runs ends at once.
   if (engine::hostEnding()) return TextResult::constant(SafeVerdict);
   // The service reads GBK; an argument that GBK cannot carry goes as it came.
   std::string asSent = trimBlanks(platform::utf8ToGbk(md5).value_or(md5));

@@ -23,8 +23,9 @@ inline constexpr std::size_t RawHeaderBuffer = 1024;
 // exchange from the moment it is sent, however the reply trickles in: what came
 // until then is the reply. The calling thread's window messages are dispatched
 // while the exchange waits and before each read of the reply, so the caller
-// may be re-entered from there; once the host program has begun to end, the
-// exchange stops at once.
+// may be re-entered from there; once the host program asks the call to end
+// (it has begun to end, or no longer wants the answer), the exchange stops at
+// once.
 //   method: in and out; anything but "POST" in some letter case becomes "GET".
 //   proxy: the HTTP proxy "host:port", or none for a direct connection.
 //   headers: in and out; the default lines are appended to it, so it ends up

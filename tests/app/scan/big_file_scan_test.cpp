@@ -443,7 +443,7 @@ TEST_P(BigFileHold, TheButtonsActOnTheRunningRead) {
     EXPECT_EQ(report.scanned, HoldSmallFiles);
     EXPECT_EQ(report.rows, 0);
     EXPECT_NE(summary.find("共扫描文件：" + std::to_string(HoldSmallFiles) +
-                           ", 发现威胁：0, 停止时未读完的文件：1 (不计入扫描文件)"),
+                           ", 发现威胁：0, 停止时未查完的文件：1 (不计入扫描文件)"),
               std::string::npos)
         << summary;
   }

@@ -1,5 +1,6 @@
 #include "tests/app/scan/scan_window.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -42,6 +43,12 @@ std::shared_ptr<app::ScanJob> startPausedJob() {
   app::startScanJob();
   app::togglePause();
   return app::currentScanJob();
+}
+
+void clickLater(platform::ui::Control* button) {
+  auto* widget = qobject_cast<QAbstractButton*>(button->widget());
+  ASSERT_NE(widget, nullptr);
+  QMetaObject::invokeMethod(widget, [widget] { widget->click(); }, Qt::QueuedConnection);
 }
 
 bool handlePostedEvents(std::chrono::milliseconds limit) {
