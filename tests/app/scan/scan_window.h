@@ -36,6 +36,10 @@ std::shared_ptr<app::ScanJob> startPausedJob();
 // click does, and is handled wherever the GUI thread next dispatches messages.
 void clickLater(platform::ui::Control* button);
 
+// Waits, from any thread, for the next tick of the running job's statistics
+// thread (the elapsed time changes every second); false after 10 s.
+bool nextStatisticsTick();
+
 // Handles every event posted so far (a file handed to the verdict, for one),
 // keeping on dispatching until they have all arrived; false after `limit`.
 bool handlePostedEvents(std::chrono::milliseconds limit = std::chrono::seconds(10));

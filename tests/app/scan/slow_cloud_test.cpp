@@ -1,7 +1,6 @@
 // A scan with "使用云查杀引擎" on against a cloud service on 127.0.0.1 that is
 // slow or silent: the window keeps painting and answering while the lookups
 // wait, and "停止查杀" ends them.
-#include <QAbstractButton>
 #include <QEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -63,7 +62,7 @@ Clock::duration longestWithoutPaint(const PaintWatch& watch, Clock::time_point f
 struct StopReport {
   bool asked = false;         // a lookup reached the service
   bool pauseHandled = true;   // the window took the pause click (when there was one)
-  bool pausedQuietly = true;  // no request while paused
+  bool pausedQuietly = true;  // no request while paused, over two ticks
   bool ended = false;
   std::size_t requestsAfterStop = 0;
   Clock::duration stopToEnd{};
@@ -90,9 +89,10 @@ class SlowCloud : public ::testing::Test {
   }
 
   // "停止查杀" clicked while a lookup waits for a silent service, with a pause
-  // clicked and taken first when `pauseFirst`; the user's clicks come from a
-  // thread of their own, as they reach the window while its lookup waits.
-  StopReport stopWhileALookupWaits(bool pauseFirst, Clock::duration pausedFor) {
+  // clicked first when `pauseFirst`, and two ticks of the job's statistics
+  // watched once it is taken; the user's clicks come from a thread of their
+  // own, as they reach the window while its lookup waits.
+  StopReport stopWhileALookupWaits(bool pauseFirst) {
     StopReport report;
     std::thread user([&] {
       report.asked = test::waitUntil([] { return !service().requests().empty(); }, 30s);
@@ -102,8 +102,8 @@ class SlowCloud : public ::testing::Test {
         report.pauseHandled = test::waitUntil([] { return 按钮EX10->caption() == "继续查杀"; }, 30s);
         if (!report.pauseHandled) return;
         std::size_t atPause = service().requests().size();
-        std::this_thread::sleep_for(pausedFor);
-        report.pausedQuietly = service().requests().size() == atPause;
+        report.pausedQuietly = test::nextStatisticsTick() && test::nextStatisticsTick() &&
+                               service().requests().size() == atPause;
       }
       std::size_t atStop = service().requests().size();
       Clock::time_point stopped = Clock::now();
@@ -158,15 +158,13 @@ TEST_F(SlowCloud, AClickIsHandledWithinTwoSecondsWhileTheServiceIsSilent) {
   ScanRoots = {folder.path()};
   startScanJob();
   // The user's click on "关于软件" comes while the lookup waits for the silent service.
-  auto* about = qobject_cast<QAbstractButton*>(超级按钮EX4->widget());
-  ASSERT_NE(about, nullptr);
   std::atomic<bool> asked{false}, handled{false};
   Clock::duration took{};
   std::thread user([&] {
     asked = test::waitUntil([] { return !service().requests().empty(); }, 30s);
     if (!asked) return;
     Clock::time_point clicked = Clock::now();
-    QMetaObject::invokeMethod(about, [about] { about->click(); }, Qt::QueuedConnection);
+    test::clickLater(超级按钮EX4);
     // The page starts to slide in at once: it is placed at the top first.
     handled = test::waitUntil([] { return pageBox(Page::关于软件)->top() == 160; }, 30s);
     took = Clock::now() - clicked;
@@ -197,7 +195,7 @@ TEST_F(SlowCloud, AStopEndsTheWaitingLookupAtOnceAndNoLookupStartsAfterIt) {
     service().clearRequests();
     ScanRoots = {files.path()};
     startScanJob();
-    StopReport report = stopWhileALookupWaits(c.pauseFirst, 2s);
+    StopReport report = stopWhileALookupWaits(c.pauseFirst);
     service().closeWithoutAnswer();  // a job that went on past the test's bounds may end
     ASSERT_TRUE(report.asked) << c.name << ": the scan never reached the service";
     ASSERT_TRUE(report.pauseHandled) << c.name << ": the pause click was not handled";
@@ -212,6 +210,7 @@ TEST_F(SlowCloud, AStopEndsTheWaitingLookupAtOnceAndNoLookupStartsAfterIt) {
     const ScanJob& job = *currentScanJob();
     EXPECT_EQ(job.scanned, 0) << c.name;
     EXPECT_GE(job.cutShort, 1) << c.name;
+    RecordProperty(std::string(c.name) + ": files left without a verdict", static_cast<int>(job.cutShort));
     EXPECT_TRUE(test::resultRows().empty()) << c.name;
     std::vector<std::string> lines = test::logLines();
     ASSERT_FALSE(lines.empty());
