@@ -88,7 +88,7 @@ class SlowCloud : public ::testing::Test {
     for (int i = 0; i < count; ++i) test::writeFile(folder / ("f" + std::to_string(i)), "content " + std::to_string(i));
   }
 
-  // "停止查杀" clicked while a lookup waits for a silent service, with a pause
+  // "停止查杀" clicked while a lookup waits for the service, with a pause
   // clicked first when `pauseFirst`, and two ticks of the job's statistics
   // watched once it is taken; the user's clicks come from a thread of their
   // own, as they reach the window while its lookup waits.
@@ -179,19 +179,33 @@ TEST_F(SlowCloud, AClickIsHandledWithinTwoSecondsWhileTheServiceIsSilent) {
   EXPECT_TRUE(test::pumpUntil([] { return pageBox(Page::关于软件)->left() == 176; }, 10s));
 }
 
-// A stopped scan whose lookups wait for the silent service's 18 s ends one
-// lookup after another, minutes later, and each waiting file still gets its
-// verdict; a sound stop ends the waiting lookup within the second, and the job
-// with it: a busy machine stretches that to a few tenths of a second at worst.
+// A stopped scan still looks up every file handed over, one lookup after
+// another, and each waiting file gets its verdict: minutes later when each
+// waits for the silent service's 18 s. A sound stop ends the waiting lookup
+// within the second, and the job with it: a busy machine stretches that to a
+// few tenths of a second at worst.
 TEST_F(SlowCloud, AStopEndsTheWaitingLookupAtOnceAndNoLookupStartsAfterIt) {
   const struct {
     const char* name;
     bool pauseFirst;
-  } cases[] = {{"stopped while a lookup waits", false}, {"stopped while paused", true}};
+    std::optional<std::chrono::milliseconds> answerAfter;  // none: the service never answers
+  } cases[] = {
+      {"stopped while a lookup waits", false, std::nullopt},
+      {"stopped while a lookup waits for an answer that comes after 5 s", false, 5s},
+      {"stopped while paused", true, std::nullopt},
+  };
   for (const auto& c : cases) {
     test::ScratchFolder files;
     for (int i = 0; i < 6; ++i) test::writeFile(files / ("f" + std::to_string(i)), c.name + std::to_string(i));
-    service().neverAnswer();
+    if (c.answerAfter)
+      service().replyInPieces(
+          [](std::size_t index) -> std::optional<std::string> {
+            if (index > 0) return std::nullopt;
+            return test::HttpServer::okReply(test::cloudReply(test::levelElement("0")));
+          },
+          *c.answerAfter);
+    else
+      service().neverAnswer();
     service().clearRequests();
     ScanRoots = {files.path()};
     startScanJob();
