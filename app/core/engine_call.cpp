@@ -14,10 +14,15 @@ namespace {
 // How soon a held read notices that its scan went on or was stopped.
 constexpr std::chrono::milliseconds kHoldStep{10};
 
-// The engine calls in progress on this thread, innermost last; null for a
-// call made for no scan. Engine calls are made on the GUI thread, and each
-// nested call ends before the one it runs in goes on.
-thread_local std::vector<ScanRead*> calls;
+struct CallInProgress {
+  ScanRead* read;  // null for a call made for no scan
+  ScanCall kind;
+};
+
+// The engine calls in progress on this thread, innermost last. Engine calls
+// are made on the GUI thread, and each nested call ends before the one it runs
+// in goes on.
+thread_local std::vector<CallInProgress> calls;
 
 bool mayGoOn(const ScanRead& read) { return !*read.paused || *read.stopped || platform::ui::endOfRunBegun(); }
 
@@ -30,9 +35,9 @@ void nameAsCurrentFile(const std::string& path) {
 
 }  // namespace
 
-EngineCall::EngineCall(ScanRead* read) {
+EngineCall::EngineCall(ScanRead* read, ScanCall kind) {
   if (read) holdWhilePaused(*read);
-  calls.push_back(read);
+  calls.push_back({read, kind});
 }
 
 EngineCall::~EngineCall() { calls.pop_back(); }
@@ -42,16 +47,16 @@ void holdWhilePaused(const ScanRead& read) {
 }
 
 void betweenPieces() {
-  if (calls.empty() || !calls.back()) return;
-  ScanRead& read = *calls.back();
+  if (calls.empty() || !calls.back().read || calls.back().kind != ScanCall::FileRead) return;
+  ScanRead& read = *calls.back().read;
   nameAsCurrentFile(read.path);
   holdWhilePaused(read);
 }
 
 bool innermostCallShouldEnd() {
   if (platform::ui::endOfRunBegun()) return true;
-  if (calls.empty() || !calls.back() || !*calls.back()->stopped) return false;
-  calls.back()->cut = true;
+  if (calls.empty() || !calls.back().read || !*calls.back().read->stopped) return false;
+  calls.back().read->cut = true;
   return true;
 }
 

@@ -18,16 +18,24 @@ struct ScanRead {
   std::string path;  // as the result list and the log show it
   const std::atomic<bool>* paused;
   const std::atomic<bool>* stopped;
-  bool cut = false;  // a stop ended one of its reads before the file's end
+  // A stop ended one of its calls before it was done: a read before the
+  // file's end, or the cloud lookup of the file before its answer.
+  bool cut = false;
 };
+
+// What a call made for a scan does. Reading the file, it names the file and
+// holds while paused between two pieces. Asking the cloud service about it, it
+// does neither: a lookup held mid-way would run out the service's time and
+// judge the file by a failed answer. Either ends once the scan is stopped.
+enum class ScanCall { FileRead, CloudLookup };
 
 // Marks one engine call for its whole length. `read` is the scan's read that
 // the call makes, or null for a call made for anything else (a learning
-// command, a false positive, a cloud lookup), which never holds and ends only
-// with the program. A scan's read begins only once its scan is not paused.
+// command, a false positive), which never holds and ends only with the
+// program. A call made for a scan begins only once its scan is not paused.
 class EngineCall {
  public:
-  explicit EngineCall(ScanRead* read);
+  explicit EngineCall(ScanRead* read, ScanCall kind = ScanCall::FileRead);
   ~EngineCall();
   EngineCall(const EngineCall&) = delete;
   EngineCall& operator=(const EngineCall&) = delete;
@@ -38,10 +46,11 @@ class EngineCall {
 void holdWhilePaused(const ScanRead& read);
 
 // After the messages are dispatched between two pieces: the innermost call's
-// scan read names its file and holds while its scan is paused.
+// scan read, when it reads the file, names its file and holds while its scan
+// is paused.
 void betweenPieces();
-// Whether the innermost call should end: the program ends, or the call reads
-// for a scan that was stopped (the read is then cut).
+// Whether the innermost call should end: the program ends, or the call is made
+// for a scan that was stopped (the scan's read is then cut).
 bool innermostCallShouldEnd();
 
 }  // namespace korvale

@@ -89,8 +89,8 @@ std::string call打开型_取文件MD5(const std::string& path, ScanRead* read) 
   return copied(as<const char*(const char*)>(Entry打开型_取文件MD5)(path.c_str()));
 }
 
-std::string call查杀病毒(const std::string& md5) {
-  EngineCall call(nullptr);
+std::string call查杀病毒(const std::string& md5, ScanRead* read) {
+  EngineCall call(read, ScanCall::CloudLookup);
   return copied(as<const char*(const char*)>(Entry查杀病毒)(md5.c_str()));
 }
 

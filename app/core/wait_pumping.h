@@ -21,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) void dispatchPendingWindowMess
 
 // The program's export through which an engine learns that the program asks
 // its running call to end: nonzero once the program has begun to end (its main
-// window has closed), and for a scan's file read once its scan is stopped; a
-// wait for an outside party should then give up (found by name in the program).
+// window has closed), and for a call made for a scan (a file read, a cloud
+// lookup) once its scan is stopped; a wait for an outside party should then
+// give up (found by name in the program).
 extern "C" __attribute__((visibility("default"))) int hostAsksCallToEnd();

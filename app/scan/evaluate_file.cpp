@@ -47,8 +47,8 @@ void countFile(std::recursive_mutex& counters, ScanJob* job, const std::string* 
   if (!threat) ++job->recorded;
 }
 
-// A file whose read the stop cut: handled in its batch, so the job can end,
-// but neither scanned nor the current file.
+// A file whose read or cloud lookup the stop cut: handled in its batch, so
+// the job can end, but neither scanned nor the current file.
 void countCutShort(std::recursive_mutex& counters, ScanJob* job) {
   std::lock_guard lock(counters);
   if (!job) return;
@@ -57,10 +57,12 @@ void countCutShort(std::recursive_mutex& counters, ScanJob* job) {
 }
 
 // Deep is read once the cloud has answered: the lookup dispatches messages, and
-// a box changed meanwhile counts for this file.
-VerdictText cloudVerdict(const Md5Text& md5, bool cloud) {
+// a box changed meanwhile counts for this file. A lookup that the stop cut
+// answers the safe verdict, which says nothing of the file: the caller looks
+// at the read.
+VerdictText cloudVerdict(const Md5Text& md5, bool cloud, ScanRead* read) {
   if (!cloud) return SafeVerdict;
-  VerdictText verdict = call查杀病毒(md5);
+  VerdictText verdict = call查杀病毒(md5, read);
   if (!deepOn() && verdict.find(SuspiciousType) != std::string::npos) return SafeVerdict;
   return verdict;
 }
@@ -140,7 +142,11 @@ void evaluateFile(const std::string& path) {
     countFile(*counters, job.get(), nullptr);
     return;
   }
-  VerdictText cloud = cloudVerdict(md5, cloudOn());
+  VerdictText cloud = cloudVerdict(md5, cloudOn(), read);
+  if (read && read->cut) {
+    countCutShort(*counters, job.get());
+    return;
+  }
   std::optional<VerdictText> verdict = learningVerdict(*learning, openable.path(), cloud, learnOn(), read);
   if (!verdict) {
     countCutShort(*counters, job.get());

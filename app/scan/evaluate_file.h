@@ -11,7 +11,8 @@ namespace korvale::app {
 // running job's handledInBatch, but for one that arrives after the main window
 // has closed, which is dropped. Nothing of a file is read while its job is
 // paused; a file whose verdict a stop of its job cut short (its read ended
-// before the file's end) gets none and is not counted as scanned.
+// before the file's end, or its cloud lookup before the answer or before it
+// began) gets none and is not counted as scanned.
 void evaluateFile(const std::string& path);
 
 }  // namespace korvale::app

@@ -44,9 +44,10 @@ void showEnd(ScanJob& job) {
   std::int64_t threats = job.threatsFound;
   std::int64_t total = job.queuedTotal;
   std::string summary = "查杀完毕, 共扫描文件：" + std::to_string(scanned) + ", 发现威胁：" + std::to_string(threats);
-  // Files whose reading the stop ended were not scanned, and the user is told so.
+  // Files whose reading or cloud lookup the stop ended were not scanned, and
+  // the user is told so.
   if (std::int64_t cut = job.cutShort; cut > 0)
-    summary += ", 停止时未读完的文件：" + std::to_string(cut) + " (不计入扫描文件)";
+    summary += ", 停止时未查完的文件：" + std::to_string(cut) + " (不计入扫描文件)";
   writeLogLine(summary);
   showProgress(scanned, total);
   标签EX2->setCaption("查杀完毕");

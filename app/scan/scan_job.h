@@ -23,8 +23,9 @@ struct ScanJob {
   std::atomic<std::int64_t> scanned{0};        // written under countersLock
   std::atomic<std::int64_t> threatsFound{0};   // written under countersLock
   std::atomic<std::int32_t> handledInBatch{0};
-  // Files handed over whose read the stop cut before a verdict: handled in
-  // their batch, but not counted as scanned. Written under countersLock.
+  // Files handed over whose read or cloud lookup the stop cut before a
+  // verdict: handled in their batch, but not counted as scanned. Written under
+  // countersLock.
   std::atomic<std::int64_t> cutShort{0};
   // Files whose verdict is wholly recorded: counted, and for a threat its row,
   // log line and count added as well. A threat is counted as handled before
@@ -101,7 +102,8 @@ std::shared_ptr<ScanJob> currentScanJob();
 // Starts a job over ScanRoots (GUI thread); returns at once.
 void startScanJob();
 // "停止查杀": the job queues nothing more and ends once its posted files are
-// handled; a read of a file of the job ends between two pieces, also while paused.
+// handled; a read of a file of the job ends between two pieces and a cloud
+// lookup for it ends while it waits, also while paused, and no lookup begins.
 void requestScanStop();
 // "暂停查杀" / "继续查杀": pauses or continues the dispatcher and the reading
 // of the job's files, which holds between two pieces.

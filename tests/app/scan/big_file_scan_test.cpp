@@ -58,12 +58,6 @@ void writeHole(const std::string& path, std::int64_t size, bool mz) {
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
 }
 
-// Clicks a button of the main window as the user would (from the user's thread).
-void click(platform::ui::Control* button) {
-  auto* widget = qobject_cast<QAbstractButton*>(button->widget());
-  QMetaObject::invokeMethod(widget, [widget] { widget->click(); }, Qt::QueuedConnection);
-}
-
 // The program in the child: start-up, the scan of `folder` with only the
 // learning engine on, `user` on a thread of its own, the message loop until
 // the window closes, the end of the run. Answers the program's exit code.
@@ -295,17 +289,11 @@ bool isOpen(const std::string& path) {
   return false;
 }
 
-// The next tick of the statistics thread: the elapsed time changes every second.
-bool nextTick() {
-  const std::string shown = 标签EX8->caption();
-  return test::waitUntil([&] { return 标签EX8->caption() != shown; }, 10s);
-}
-
 // Ticks until one passes without reading; 0 when none does.
 int ticksUntilQuiet() {
   for (int tick = 1; tick <= TicksToHold; ++tick) {
     std::int64_t before = test::bytesRead();
-    if (!nextTick()) return 0;
+    if (!test::nextStatisticsTick()) return 0;
     if (test::bytesRead() - before < Quiet) return tick;
   }
   return 0;
@@ -329,9 +317,9 @@ HoldReport holdFlow(app::ScanJob& job, const HoldCase& c, const HoldFiles& files
   report.labelNamedFile = test::waitUntil([&] { return 标签EX2->caption() == files.large; }, 10s);
   std::int64_t clicked = test::bytesRead();
   if (c.flow == Flow::Stop) {
-    click(按钮EX2);
+    test::clickLater(按钮EX2);
   } else {
-    click(按钮EX10);
+    test::clickLater(按钮EX10);
     // Quiet ticks count only once the click is handled: a tick in which a busy
     // machine let the window's thread read nothing says nothing of the pause.
     report.pauseHandled = test::waitUntil([] { return 按钮EX10->caption() == "继续查杀"; }, 60s);
@@ -340,9 +328,9 @@ HoldReport holdFlow(app::ScanJob& job, const HoldCase& c, const HoldFiles& files
     if (report.ticksToHold == 0) return report;
     if (c.flow == Flow::PauseContinue) {
       std::int64_t before = test::bytesRead();
-      for (int tick = 0; tick < 3; ++tick) nextTick();
+      for (int tick = 0; tick < 3; ++tick) test::nextStatisticsTick();
       report.readWhilePaused = test::bytesRead() - before;
-      click(按钮EX10);
+      test::clickLater(按钮EX10);
       report.wentOn = test::waitUntil([&] { return test::bytesRead() - before >= ReadBeforeClick; }, 60s);
     } else if (c.flow == Flow::PauseStop) {
       // One handler stops the job and then learns a file: learning is no read
@@ -443,7 +431,7 @@ TEST_P(BigFileHold, TheButtonsActOnTheRunningRead) {
     EXPECT_EQ(report.scanned, HoldSmallFiles);
     EXPECT_EQ(report.rows, 0);
     EXPECT_NE(summary.find("共扫描文件：" + std::to_string(HoldSmallFiles) +
-                           ", 发现威胁：0, 停止时未读完的文件：1 (不计入扫描文件)"),
+                           ", 发现威胁：0, 停止时未查完的文件：1 (不计入扫描文件)"),
               std::string::npos)
         << summary;
   }

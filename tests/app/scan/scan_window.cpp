@@ -1,5 +1,6 @@
 #include "tests/app/scan/scan_window.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include "app/core/program_state.h"
 #include "app/shell/startup.h"
 #include "platform/ui/gui_thread.h"
+#include "tests/support/wait_until.h"
 
 namespace korvale::test {
 
@@ -42,6 +44,17 @@ std::shared_ptr<app::ScanJob> startPausedJob() {
   app::startScanJob();
   app::togglePause();
   return app::currentScanJob();
+}
+
+void clickLater(platform::ui::Control* button) {
+  auto* widget = qobject_cast<QAbstractButton*>(button->widget());
+  ASSERT_NE(widget, nullptr);
+  QMetaObject::invokeMethod(widget, [widget] { widget->click(); }, Qt::QueuedConnection);
+}
+
+bool nextStatisticsTick() {
+  const std::string shown = 标签EX8->caption();
+  return waitUntil([&] { return 标签EX8->caption() != shown; }, std::chrono::seconds(10));
 }
 
 bool handlePostedEvents(std::chrono::milliseconds limit) {

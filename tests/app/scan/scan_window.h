@@ -13,6 +13,9 @@
 namespace korvale::app {
 struct ScanJob;
 }
+namespace korvale::platform::ui {
+class Control;
+}
 
 namespace korvale::test {
 
@@ -28,6 +31,14 @@ bool ensureAScanJobRan(const std::string& emptyRoot);
 // file (which the pause would hold in its handler), and the job cannot end
 // before it either.
 std::shared_ptr<app::ScanJob> startPausedJob();
+
+// The user's click on `button`, from any thread: it comes to the window as a
+// click does, and is handled wherever the GUI thread next dispatches messages.
+void clickLater(platform::ui::Control* button);
+
+// Waits, from any thread, for the next tick of the running job's statistics
+// thread (the elapsed time changes every second); false after 10 s.
+bool nextStatisticsTick();
 
 // Handles every event posted so far (a file handed to the verdict, for one),
 // keeping on dispatching until they have all arrived; false after `limit`.

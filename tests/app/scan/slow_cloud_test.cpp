@@ -1,6 +1,6 @@
 // A scan with "使用云查杀引擎" on against a cloud service on 127.0.0.1 that is
-// slow or silent: the window keeps painting and answering while the lookups wait.
-#include <QAbstractButton>
+// slow or silent: the window keeps painting and answering while the lookups
+// wait, and "停止查杀" ends them.
 #include <QEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -57,6 +57,17 @@ Clock::duration longestWithoutPaint(const PaintWatch& watch, Clock::time_point f
   return std::max(longest, to - last);
 }
 
+// What the user saw of a stop: the requests that reached the service after
+// it, and how long the job ran on.
+struct StopReport {
+  bool asked = false;         // a lookup reached the service
+  bool pauseHandled = true;   // the window took the pause click (when there was one)
+  bool pausedQuietly = true;  // no request while paused, over two ticks
+  bool ended = false;
+  std::size_t requestsAfterStop = 0;
+  Clock::duration stopToEnd{};
+};
+
 class SlowCloud : public ::testing::Test {
  protected:
   SlowCloud() {
@@ -75,6 +86,35 @@ class SlowCloud : public ::testing::Test {
   // Files of distinct content, so each is looked up.
   void addFiles(int count) {
     for (int i = 0; i < count; ++i) test::writeFile(folder / ("f" + std::to_string(i)), "content " + std::to_string(i));
+  }
+
+  // "停止查杀" clicked while a lookup waits for the service, with a pause
+  // clicked first when `pauseFirst`, and two ticks of the job's statistics
+  // watched once it is taken; the user's clicks come from a thread of their
+  // own, as they reach the window while its lookup waits.
+  StopReport stopWhileALookupWaits(bool pauseFirst) {
+    StopReport report;
+    std::thread user([&] {
+      report.asked = test::waitUntil([] { return !service().requests().empty(); }, 30s);
+      if (!report.asked) return;
+      if (pauseFirst) {
+        test::clickLater(按钮EX10);
+        report.pauseHandled = test::waitUntil([] { return 按钮EX10->caption() == "继续查杀"; }, 30s);
+        if (!report.pauseHandled) return;
+        std::size_t atPause = service().requests().size();
+        report.pausedQuietly = test::nextStatisticsTick() && test::nextStatisticsTick() &&
+                               service().requests().size() == atPause;
+      }
+      std::size_t atStop = service().requests().size();
+      Clock::time_point stopped = Clock::now();
+      test::clickLater(按钮EX2);
+      report.ended = test::waitUntil([] { return !按钮EX3->disabled() && 按钮EX2->disabled(); }, 240s);
+      report.stopToEnd = Clock::now() - stopped;
+      report.requestsAfterStop = service().requests().size() - atStop;
+    });
+    test::waitForJobEnd(250s);
+    user.join();
+    return report;
   }
 
   test::ScratchFolder folder;
@@ -118,15 +158,13 @@ TEST_F(SlowCloud, AClickIsHandledWithinTwoSecondsWhileTheServiceIsSilent) {
   ScanRoots = {folder.path()};
   startScanJob();
   // The user's click on "关于软件" comes while the lookup waits for the silent service.
-  auto* about = qobject_cast<QAbstractButton*>(超级按钮EX4->widget());
-  ASSERT_NE(about, nullptr);
   std::atomic<bool> asked{false}, handled{false};
   Clock::duration took{};
   std::thread user([&] {
     asked = test::waitUntil([] { return !service().requests().empty(); }, 30s);
     if (!asked) return;
     Clock::time_point clicked = Clock::now();
-    QMetaObject::invokeMethod(about, [about] { about->click(); }, Qt::QueuedConnection);
+    test::clickLater(超级按钮EX4);
     // The page starts to slide in at once: it is placed at the top first.
     handled = test::waitUntil([] { return pageBox(Page::关于软件)->top() == 160; }, 30s);
     took = Clock::now() - clicked;
@@ -139,6 +177,62 @@ TEST_F(SlowCloud, AClickIsHandledWithinTwoSecondsWhileTheServiceIsSilent) {
   EXPECT_LE(took, 2s);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(test::pumpUntil([] { return pageBox(Page::关于软件)->left() == 176; }, 10s));
+}
+
+// A stopped scan still looks up every file handed over, one lookup after
+// another, and each waiting file gets its verdict: minutes later when each
+// waits for the silent service's 18 s. A sound stop ends the waiting lookup
+// within the second, and the job with it: a busy machine stretches that to a
+// few tenths of a second at worst.
+TEST_F(SlowCloud, AStopEndsTheWaitingLookupAtOnceAndNoLookupStartsAfterIt) {
+  const struct {
+    const char* name;
+    bool pauseFirst;
+    std::optional<std::chrono::milliseconds> answerAfter;  // none: the service never answers
+  } cases[] = {
+      {"stopped while a lookup waits", false, std::nullopt},
+      {"stopped while a lookup waits for an answer that comes after 5 s", false, 5s},
+      {"stopped while paused", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    test::ScratchFolder files;
+    for (int i = 0; i < 6; ++i) test::writeFile(files / ("f" + std::to_string(i)), c.name + std::to_string(i));
+    if (c.answerAfter)
+      service().replyInPieces(
+          [](std::size_t index) -> std::optional<std::string> {
+            if (index > 0) return std::nullopt;
+            return test::HttpServer::okReply(test::cloudReply(test::levelElement("0")));
+          },
+          *c.answerAfter);
+    else
+      service().neverAnswer();
+    service().clearRequests();
+    ScanRoots = {files.path()};
+    startScanJob();
+    StopReport report = stopWhileALookupWaits(c.pauseFirst);
+    service().closeWithoutAnswer();  // a job that went on past the test's bounds may end
+    ASSERT_TRUE(report.asked) << c.name << ": the scan never reached the service";
+    ASSERT_TRUE(report.pauseHandled) << c.name << ": the pause click was not handled";
+    ASSERT_TRUE(test::waitForJobEnd(250s)) << c.name;
+    EXPECT_TRUE(report.pausedQuietly) << c.name << ": a lookup began while the scan was paused";
+    EXPECT_TRUE(report.ended) << c.name << ": the job did not end within four minutes of the stop";
+    EXPECT_EQ(report.requestsAfterStop, 0u) << c.name;
+    EXPECT_LE(report.stopToEnd, 4s) << c.name;
+    RecordProperty(std::string(c.name) + ": ms from stop to end",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(report.stopToEnd).count()));
+    // The files the stop left without a verdict are counted as cut reads are.
+    const ScanJob& job = *currentScanJob();
+    EXPECT_EQ(job.scanned, 0) << c.name;
+    EXPECT_GE(job.cutShort, 1) << c.name;
+    RecordProperty(std::string(c.name) + ": files left without a verdict", static_cast<int>(job.cutShort));
+    EXPECT_TRUE(test::resultRows().empty()) << c.name;
+    std::vector<std::string> lines = test::logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("共扫描文件：0, 发现威胁：0, 停止时未查完的文件：" + std::to_string(job.cutShort) +
+                                 " (不计入扫描文件)"),
+              std::string::npos)
+        << c.name << ": " << lines.front();
+  }
 }
 
 }  // namespace
