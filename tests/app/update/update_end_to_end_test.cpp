@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,8 @@ namespace {
 constexpr char RoleVariable[] = "KORVALE_UPDATE_TEST_ROLE";
 constexpr char StatusVariable[] = "KORVALE_UPDATE_TEST_STATUS";
 constexpr char LearnFolderVariable[] = "KORVALE_UPDATE_TEST_LEARN";
+// A file whose coming asks the old program to close its window.
+constexpr char CloseRequestVariable[] = "KORVALE_UPDATE_TEST_CLOSE";
 // Set for the old program and all it starts: the old program, started again
 // by its script when the new one could not be put in place, only reports that.
 constexpr char UpdateRunVariable[] = "KORVALE_UPDATE_TEST_RUN";
@@ -64,11 +67,21 @@ constexpr int LearnedFiles = 1000;
 
 namespace answers = platform::ui::testing;
 
+// Shows "关于软件" and then the update page again, which starts a second
+// check, as a user does who wants to check once more.
+void showTheUpdatePageAgain() {
+  showPage(Page::关于软件);
+  showPage(Page::检查更新);
+}
+
 // Shows the update page as the user would, and when the check ends either
 // clicks "开始更新" (role "install"), or starts learning the folder that
 // LearnFolderVariable names and clicks "开始更新" while that walk goes on on
 // the GUI thread (role "install while learning"), or writes the status line
-// to the file that StatusVariable names and closes the window (role "check").
+// to the file that StatusVariable names and closes the window (role "check");
+// role "check twice" checks again and writes both status lines, one a line;
+// role "close in second check" checks again and closes the window as soon as
+// the file that CloseRequestVariable names is there.
 int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
   answers::answerPrompts(true);
@@ -81,6 +94,18 @@ int runAsOldProgram(const std::string& role) {
   QTimer::singleShot(0, [role] {
     showPage(Page::检查更新);
     bool ended = test::waitForUpdateRoutine();
+    if (role == "check twice" || role == "close in second check") {
+      std::string first = 标签EX14->caption();
+      showTheUpdatePageAgain();
+      if (role == "check twice") {
+        test::waitForUpdateRoutine();
+        test::writeFile(std::getenv(StatusVariable), first + "\n" + 标签EX14->caption());
+      } else {
+        test::pumpUntil([] { return platform::pathExists(std::getenv(CloseRequestVariable)); });
+      }
+      窗口EX1->close();
+      return;
+    }
     if (role == "check" || !ended || 按钮EX12->disabled()) {
       test::writeFile(std::getenv(StatusVariable), 标签EX14->caption());
       窗口EX1->close();
@@ -114,8 +139,8 @@ std::string madeFolder(const std::string& path) {
   return path;
 }
 
-// Starts `program` with the test's environment and `extra` on top; answers its exit status.
-int runProgram(const std::string& program, const std::vector<std::string>& extra) {
+// Starts `program` with the test's environment and `extra` on top; answers its id, or -1.
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& extra) {
   std::vector<std::string> environment(extra);
   for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
   std::vector<char*> envp;
@@ -124,6 +149,13 @@ int runProgram(const std::string& program, const std::vector<std::string>& extra
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+// Runs `program` as spawnProgram starts it; answers its exit status.
+int runProgram(const std::string& program, const std::vector<std::string>& extra) {
+  pid_t pid = spawnProgram(program, extra);
+  if (pid < 0) return -1;
   return test::waitForChild(pid, 2 * Patience).value_or(-2);
 }
 
@@ -172,8 +204,13 @@ class UpdateEndToEnd : public ::testing::Test {
   }
 
   std::vector<std::string> environmentFor(const std::string& role, const std::string& server) {
+    return environmentFor(role, server, ftp.port());
+  }
+
+  std::vector<std::string> environmentFor(const std::string& role, const std::string& server, int ftpPort) {
     return {std::string(RoleVariable) + "=" + role, "KORVALE_UPDATE_HOST=" + server,
-            "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftp.port()), "TMPDIR=" + temp,
+            "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftpPort), "TMPDIR=" + temp,
+            std::string(CloseRequestVariable) + "=" + scratch / "close",
             "XDG_CONFIG_HOME=" + scratch / "config", std::string(StatusVariable) + "=" + scratch / "status",
             std::string(LearnFolderVariable) + "=" + scratch / "learn", std::string(UpdateRunVariable) + "=1",
             "QT_QPA_PLATFORM=offscreen"};
@@ -293,6 +330,49 @@ TEST_F(UpdateCheckEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailThe
     EXPECT_EQ(runProgram(program, environment), 0) << server;
     EXPECT_EQ(test::readFile(scratch / "status"), "更新检查失败") << server;
   }
+}
+
+// The server answers the first check as it should and never answers the
+// goodbye on that check's connection, which the second check says before it
+// logs in again: the second check does not wait for that answer.
+TEST_F(UpdateCheckEndToEnd, ASecondCheckFetchesTheDescriptionAgainFromAServerThatNeverAnswersItsGoodbye) {
+  std::string root = madeFolder(scratch / "silent");
+  test::FtpServer silent{root, "upd", "secret", 0, 0, test::FtpQuit::Unanswered};
+  test::writeFile(root + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  EXPECT_EQ(runProgram(program, environmentFor("check twice", http.address(), silent.port())), 0);
+  EXPECT_EQ(test::readFile(scratch / "status"), "发现新版本 5.7\n发现新版本 5.7");
+  std::vector<std::string> commands = silent.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR TW_korvale_Version.ini"), 2);
+  // The goodbye on the first connection is still said, before the second login.
+  auto quit = std::find(commands.begin(), commands.end(), "QUIT");
+  auto firstLogin = std::find(commands.begin(), commands.end(), "USER upd");
+  EXPECT_LT(quit, std::find(firstLogin + (firstLogin != commands.end()), commands.end(), "USER upd"));
+}
+
+// As above, but once it has the goodbye the server greets no new connection
+// either; the user closes the window while the second check waits. The
+// program ends at once, with 0, as a close does at any other moment.
+TEST_F(UpdateCheckEndToEnd, ACloseDuringASecondCheckEndsTheProgramAtOnceWhenTheServerStalls) {
+  std::string root = madeFolder(scratch / "stalled");
+  test::FtpServer stalled{root, "upd", "secret", 0, 0, test::FtpQuit::UnansweredThenStalled};
+  test::writeFile(root + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  pid_t pid = spawnProgram(program, environmentFor("close in second check", http.address(), stalled.port()));
+  ASSERT_GT(pid, 0);
+  bool saidGoodbye = test::waitUntil(
+      [&] {
+        std::vector<std::string> commands = stalled.commands();
+        return std::find(commands.begin(), commands.end(), "QUIT") != commands.end();
+      },
+      Patience);
+  auto closed = std::chrono::steady_clock::now();
+  test::writeFile(scratch / "close", "");
+  std::optional<int> status = test::waitForChild(pid, 2 * Patience);
+  auto took = std::chrono::steady_clock::now() - closed;
+  ASSERT_TRUE(saidGoodbye) << "the second check never said goodbye on the first check's connection";
+  EXPECT_EQ(status, 0);
+  // A close ends the program within a second; the bound leaves room for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(10)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                            << " ms";
 }
 
 }  // namespace
