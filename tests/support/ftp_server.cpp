@@ -44,6 +44,9 @@ class Handler(FTPHandler):
         if quit == "answered":
             return super().ftp_QUIT(line)
         stalled = quit == "stalled"
+        # Read no more and never closed: what the client sends, and its end,
+        # go unnoticed, as with a connection dropped on the way.
+        self.del_channel()
 Handler.authorizer = authorizer
 if int(rate):
     class Paced(ThrottledDTPHandler):
