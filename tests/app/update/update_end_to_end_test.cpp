@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "app/core/main_window.h"
@@ -79,7 +82,8 @@ void showTheUpdatePageAgain() {
 // LearnFolderVariable names and clicks "开始更新" while that walk goes on on
 // the GUI thread (role "install while learning"), or writes the status line
 // to the file that StatusVariable names and closes the window (role "check");
-// role "check twice" checks again and writes both status lines, one a line;
+// role "install or close" clicks "开始更新" and, when the installation fails,
+// writes the status line and closes the window; role "check twice" checks again and writes both status lines, one a line;
 // role "close in second check" checks again and closes the window as soon as
 // the file that CloseRequestVariable names is there.
 int runAsOldProgram(const std::string& role) {
@@ -113,6 +117,13 @@ int runAsOldProgram(const std::string& role) {
     }
     auto* install = qobject_cast<QAbstractButton*>(按钮EX12->widget());
     if (role == "install") return install->click();
+    if (role == "install or close") {
+      install->click();
+      test::waitForUpdateRoutine();
+      test::writeFile(std::getenv(StatusVariable), 标签EX14->caption());
+      窗口EX1->close();
+      return;
+    }
     // The walk dispatches messages between its files: the click on
     // "开始更新" comes in one of those pauses, and the walk goes on.
     answers::queuePath(std::getenv(LearnFolderVariable));
@@ -235,6 +246,50 @@ class UpdateEndToEnd : public ::testing::Test {
     EXPECT_EQ(test::readFile(runDirectory + "/restarted.txt"), program + "\nfree");
   }
 
+  std::string updateFolder() const { return temp + "/korvale-update-" + std::to_string(geteuid()); }
+
+  // What the update folder holds, every level down, as paths below it.
+  std::set<std::string> updateFolderTree() const {
+    std::set<std::string> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(updateFolder(), error), end; !error && entry != end;
+         entry.increment(error))
+      paths.insert(std::filesystem::relative(entry->path(), updateFolder()).string());
+    return paths;
+  }
+
+  // Starts an installation of the archive "big.zip", which unpacks twenty
+  // files of 2 MiB, into an empty update folder, and kills the program (-9)
+  // as soon as the tenth file is there. The program runs at the lowest priority, so
+  // that on a busy machine it is the unpacking that waits, not the kill.
+  // True when the kill came while the unpacking ran: the archive, which the
+  // installer removes once the unpacking has ended, is still there. A kill
+  // that came too late (the archive's program does not run here, so the
+  // installation has failed and taken all away) is tried again.
+  bool killWhileUnpacking() {
+    std::vector<test::ZipEntry> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back({"fill" + std::to_string(i), std::string(1 << 20, 'k'), test::ZipEntry::File,
+                                                    true, 2021, 6, 15, 10, 20, 30, 2});
+    entries.push_back({"TW_korvale.exe", "#!/bin/sh\n"});
+    test::writeZip(ftpRoot + "/big.zip", entries);
+    test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n[Download]\r\nName=big.zip\r\n");
+    std::string unpacked = updateFolder() + "/tw_update";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      test::removeTree(updateFolder());
+      pid_t pid = spawnProgram(program, environmentFor("install or close", http.address()));
+      if (pid < 0) return false;
+      setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 19);
+      bool begun = waitForFile(unpacked + "/fill9");
+      kill(pid, SIGKILL);
+      std::optional<int> status = test::waitForChild(pid, Patience);
+      if (!begun) return false;
+      if (status == 1000 + SIGKILL && platform::pathExists(updateFolder() + "/tw_update.zip") &&
+          !platform::pathExists(unpacked + "/TW_korvale.exe"))
+        return true;
+    }
+    return false;
+  }
+
   test::ScratchFolder scratch;
   std::string ftpRoot = madeFolder(scratch / "ftp");
   std::string runDirectory = scratch / "run $HOME 'q' `x` \"d\"";
@@ -265,7 +320,8 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
             "sleep 2\n"
             "t=$(mktemp " + quotedFolder + "/.TW_korvale.korvale-tmp-XXXXXX') && cat " + quotedNew + " > \"$t\" && "
             "chmod --reference=" + quotedNew + " \"$t\" && sync \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n"
-            "rm -f " + quotedNew + " '" + updateFolder + "/update.bat' && rmdir '" + updateFolder + "/tw_update'\n" +
+            "rm -f " + quotedNew + " '" + updateFolder + "/update.bat' && rmdir '" + updateFolder + "/tw_update' && "
+            "rm -f '" + updateFolder + "/update.made'\n" +
                 quotedProgram + "\n"
                 "exit");
   EXPECT_EQ(temporaryCopiesLeft(), 0);
@@ -298,6 +354,42 @@ TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn)
   std::string updateFolder = temp + "/korvale-update-" + std::to_string(geteuid());
   EXPECT_EQ(test::folderContent(updateFolder),
             (std::map<std::string, std::string>{{"TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n"}}));
+}
+
+// An installation killed (-9) in the middle of its unpacking leaves what it
+// unpacked so far in the update folder. The next installation, whether it
+// fails or ends in the new program, removes that, and of all that either of
+// them made only the description stays.
+TEST_F(UpdateEndToEnd, AnInstallationAfterOneKilledWhileUnpackingLeavesOnlyTheDescription) {
+  const std::string NewProgram = test::readFile(KORVALE_RESTARTED_PROGRAM);
+  const struct {
+    const char* what;
+    std::string archiveName;  // as the description names it
+    std::string status;       // of a failed installation; "" for one that ends in the new program
+  } cases[] = {
+      {"a failed download", "missing.zip", "更新下载失败"},
+      // Last: the new program then stands in the old one's place.
+      {"a successful update", "TW_korvale.zip", ""},
+  };
+  test::writeZip(ftpRoot + "/TW_korvale.zip", {{"TW_korvale.exe", NewProgram}});
+  for (const auto& c : cases) {
+    ASSERT_TRUE(killWhileUnpacking()) << c.what << ": the kill did not come while the archive was unpacked";
+    std::set<std::string> left = updateFolderTree();
+    std::string description = "[Version]\r\nMain=5.7\r\n[Download]\r\nName=" + c.archiveName + "\r\n";
+    test::writeFile(ftpRoot + "/TW_korvale_Version.ini", description);
+    std::remove((scratch / "status").c_str());
+    EXPECT_EQ(runProgram(program, environmentFor("install or close", http.address())), 0) << c.what;
+    if (c.status.empty()) {
+      EXPECT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << c.what << ": the new program never started";
+      EXPECT_FALSE(platform::pathExists(scratch / "status")) << c.what << ": " << test::readFile(scratch / "status");
+    } else {
+      EXPECT_EQ(test::readFile(scratch / "status"), c.status) << c.what;
+    }
+    std::string leftText;
+    for (const std::string& path : left) leftText += " " + path;
+    EXPECT_EQ(updateFolderTree(), std::set<std::string>{"TW_korvale_Version.ini"})
+        << c.what << "; the kill left:" << leftText;
+  }
 }
 
 // A learning walk over many files runs on the GUI thread when the installation
@@ -342,7 +434,9 @@ TEST_F(UpdateCheckEndToEnd, ASecondCheckFetchesTheDescriptionAgainFromAServerTha
   EXPECT_EQ(runProgram(program, environmentFor("check twice", http.address(), silent.port())), 0);
   EXPECT_EQ(test::readFile(scratch / "status"), "发现新版本 5.7\n发现新版本 5.7");
   std::vector<std::string> commands = silent.commands();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR TW_korvale_Version.ini"), 2);
+  std::string seen;
+  for (const std::string& command : commands) seen += command + "; ";
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR TW_korvale_Version.ini"), 2) << seen;
   // The goodbye on the first connection is still said, before the second login.
   auto quit = std::find(commands.begin(), commands.end(), "QUIT");
   auto firstLogin = std::find(commands.begin(), commands.end(), "USER upd");
