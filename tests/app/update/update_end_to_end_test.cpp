@@ -81,11 +81,12 @@ void showTheUpdatePageAgain() {
 // clicks "开始更新" (role "install"), or starts learning the folder that
 // LearnFolderVariable names and clicks "开始更新" while that walk goes on on
 // the GUI thread (role "install while learning"), or writes the status line
-// to the file that StatusVariable names and closes the window (role "check");
-// role "install or close" clicks "开始更新" and, when the installation fails,
-// writes the status line and closes the window; role "check twice" checks again and writes both status lines, one a line;
-// role "close in second check" checks again and closes the window as soon as
-// the file that CloseRequestVariable names is there.
+// to the file that StatusVariable names and closes the window (role "check").
+// Role "install or close" clicks "开始更新" and, when the installation fails,
+// writes the status line and closes the window; role "check twice" checks
+// again and writes both status lines, one a line; role "close in second
+// check" checks again and closes the window as soon as the file that
+// CloseRequestVariable names is there.
 int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
   answers::answerPrompts(true);
@@ -268,8 +269,11 @@ class UpdateEndToEnd : public ::testing::Test {
   // installation has failed and taken all away) is tried again.
   bool killWhileUnpacking() {
     std::vector<test::ZipEntry> entries;
-    for (int i = 0; i < 20; ++i) entries.push_back({"fill" + std::to_string(i), std::string(1 << 20, 'k'), test::ZipEntry::File,
-                                                    true, 2021, 6, 15, 10, 20, 30, 2});
+    for (int i = 0; i < 20; ++i) {
+      test::ZipEntry fill{"fill" + std::to_string(i), std::string(1 << 20, 'k')};
+      fill.times = 2;
+      entries.push_back(fill);
+    }
     entries.push_back({"TW_korvale.exe", "#!/bin/sh\n"});
     test::writeZip(ftpRoot + "/big.zip", entries);
     test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n[Download]\r\nName=big.zip\r\n");
