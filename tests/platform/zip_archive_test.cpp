@@ -237,7 +237,9 @@ TEST_F(ZipArchiveTest, EachFileAndFolderIsToldBeforeItIsMade) {
         {target + "/sub", true}, {target + "/sub/a", false}, {target + "/b", false}};
     EXPECT_EQ(unpacked, refused >= all.size()) << refused;
     EXPECT_EQ(told, std::vector(all.begin(), all.begin() + std::min(refused + 1, all.size()))) << refused;
-    if (refused < all.size()) EXPECT_FALSE(pathExists(all[refused].first)) << refused;
+    if (refused < all.size()) {
+      EXPECT_FALSE(pathExists(all[refused].first)) << refused;
+    }
     EXPECT_EQ(test::readFile(target + "/old"), refused >= 2 ? "new" : "there before") << refused;
   }
 }
