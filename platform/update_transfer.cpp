@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,8 +161,20 @@ bool setCommonOptions(CURL* e, const std::string& url, const char* protocol, Wat
          curl_easy_setopt(e, CURLOPT_XFERINFODATA, &watch) == CURLE_OK;
 }
 
+// Says goodbye on the connection held until now and drops it without waiting
+// for the answer. A server that has dropped the connection silently, or a
+// router between, never answers, and libcurl would wait for that answer at
+// the cleanup, out of reach of the login's time and of a close: with the
+// connection shut first, its own goodbye fails at once.
 void closeFtpConnection() {
-  if (ftpConnection) curl_easy_cleanup(ftpConnection);
+  if (!ftpConnection) return;
+  curl_socket_t control = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(ftpConnection, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK && control != CURL_SOCKET_BAD) {
+    static constexpr char Goodbye[] = "QUIT\r\n";
+    ::send(control, Goodbye, sizeof Goodbye - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(control, SHUT_RDWR);
+  }
+  curl_easy_cleanup(ftpConnection);
   ftpConnection = nullptr;
   ftpOrigin.clear();
 }

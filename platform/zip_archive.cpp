@@ -55,13 +55,21 @@ struct Unpacking {
   // archive: start → end.
   std::map<ZPOS64_T, ZPOS64_T> spans;
   Unpacked made;
+  BeforeMaking beforeMaking;
 };
 
+bool missing(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
 // Makes the folder and its missing parents, noting in `made` each one made.
-bool makeFolderTree(const std::string& path, std::vector<std::string>& made) {
+bool makeFolderTree(Unpacking& unpacking, const std::string& path) {
+  std::vector<std::string>& made = unpacking.made.folders;
   for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     std::string prefix = path.substr(0, at);
     if (!prefix.empty()) {
+      if (unpacking.beforeMaking && missing(prefix) && !unpacking.beforeMaking(prefix, true)) return false;
       if (mkdir(prefix.c_str(), FolderMode) == 0)
         made.push_back(prefix);
       else if (errno != EEXIST)
@@ -189,6 +197,10 @@ Outcome writeFileEntry(Unpacking& unpacking, const unz_file_info64& info, const 
     unzCloseCurrentFile(unpacking.zip);
     return Outcome::Refused;
   }
+  if (isNew && unpacking.beforeMaking && !unpacking.beforeMaking(path, false)) {
+    unzCloseCurrentFile(unpacking.zip);
+    return Outcome::Failed;
+  }
   // A new file is made here or not at all, so that it is known to be this unpacking's own.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (isNew ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC,
                   NormalFileMode);
@@ -215,7 +227,7 @@ Outcome unpackEntry(Unpacking& unpacking, const std::string& folder) {
   if (!staysInside(name) || isSymbolicLink(info)) return Outcome::Failed;
   std::string path = folder + "/" + name;
   if (info.external_fa & FolderAttribute)
-    return makeFolderTree(path, unpacking.made.folders) ? Outcome::Done : Outcome::Failed;
+    return makeFolderTree(unpacking, path) ? Outcome::Done : Outcome::Failed;
   return writeFileEntry(unpacking, info, path);
 }
 
@@ -225,7 +237,7 @@ namespace {
 
 bool unpackEntries(Unpacking& unpacking, const std::string& archive, const std::string& folder,
                    const UnpackBounds& bounds) {
-  if (!makeFolderTree(folder, unpacking.made.folders) || !startsLikeAnArchive(archive)) return false;
+  if (!makeFolderTree(unpacking, folder) || !startsLikeAnArchive(archive)) return false;
   std::optional<std::uint64_t> room = roomAbove(folder, bounds.keptFreePercent);
   if (!room) return false;
   unpacking.bytesLeft = std::min(bounds.mostBytes, *room);
@@ -242,8 +254,9 @@ bool unpackEntries(Unpacking& unpacking, const std::string& archive, const std::
 }  // namespace
 
 bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds,
-                      Unpacked* made) {
+                      Unpacked* made, const BeforeMaking& beforeMaking) {
   Unpacking unpacking{};
+  unpacking.beforeMaking = beforeMaking;
   if (!unpackEntries(unpacking, archive, folder, bounds)) {
     removeUnpacked(unpacking.made);
     return false;

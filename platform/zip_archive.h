@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ struct Unpacked {
   std::vector<std::string> files, folders;
 };
 
+// Told the path of each file or folder that the unpacking is about to make,
+// before it makes it; answering false fails the unpacking there.
+using BeforeMaking = std::function<bool(const std::string& path, bool folder)>;
+
 // Unpacks the ZIP archive `archive` into `folder`, entry by entry in archive
 // order, within `bounds`; true when every entry was unpacked, and then `made`,
-// when given, tells what the unpacking made.
+// when given, tells what the unpacking made. `beforeMaking`, when given, is
+// told of each file and folder before it is made.
 //
 // `folder` is made first, with every missing parent, before the archive is
 // looked at. The archive must begin with a local file header whose 32-bit
@@ -48,7 +54,7 @@ struct Unpacked {
 // `folder` too when it made it; what was there before stays, also a file it
 // wrote over.
 bool unpackZipArchive(const std::string& archive, const std::string& folder, const UnpackBounds& bounds,
-                      Unpacked* made = nullptr);
+                      Unpacked* made = nullptr, const BeforeMaking& beforeMaking = {});
 
 // Removes what an unpacking made, last made first, but the file `kept` (none
 // when empty), whatever path the archive named it by: each file, then each

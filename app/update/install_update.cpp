@@ -3,6 +3,7 @@
 
 #include "app/core/main_window.h"
 #include "app/core/program_state.h"
+#include "app/update/installation_record.h"
 #include "app/update/program_end.h"
 #include "app/update/update_description.h"
 #include "app/update/update_folder.h"
@@ -19,7 +20,15 @@ namespace korvale::app {
 
 namespace {
 
+// What a killed installation or script left, or what a failed step made.
+// Asked again first: a folder that is no longer this user's own is left as
+// it is, since what lies in it now may not be what an installation made.
+void removeWhatInstallationsLeft() {
+  if (std::optional<std::string> folder = updateFolder()) removeWhatInstallationsMade(*folder);
+}
+
 void installFailed(const std::string& status) {
+  removeWhatInstallationsLeft();
   标签EX14->setCaption(status);
   进度条EX1->setValue(100);
   updateThread = 0;
@@ -30,7 +39,9 @@ platform::Fetch fetchArchive() {
   if (!folder) return platform::Fetch::Failed;
   std::string name = describedArchiveName(*folder + "/" + DescriptionFileName);
   platform::TransferTime time{std::chrono::steady_clock::now() + ArchiveHeadStart, SlowestArchiveLine};
-  return platform::fetchFtpFile(name, *folder + "/tw_update.zip", LargestArchive, time);
+  std::string archive = *folder + "/tw_update.zip";
+  if (!noteMadeByInstallation(*folder, archive)) return platform::Fetch::Failed;
+  return platform::fetchFtpFile(name, archive, LargestArchive, time);
 }
 
 // Unpacks the archive into `folder`/tw_update; the archive is of no more use
@@ -38,8 +49,9 @@ platform::Fetch fetchArchive() {
 // away what it made.
 std::optional<platform::Unpacked> unpackArchive(const std::string& folder) {
   platform::Unpacked made;
-  bool unpacked = platform::unpackZipArchive(folder + "/tw_update.zip", folder + "/tw_update",
-                                             {LargestUnpacking, KeptFreePercent}, &made);
+  bool unpacked = platform::unpackZipArchive(
+      folder + "/tw_update.zip", folder + "/tw_update", {LargestUnpacking, KeptFreePercent}, &made,
+      [&folder](const std::string& path, bool isFolder) { return noteMadeByInstallation(folder, path, isFolder); });
   platform::removeFile(folder + "/tw_update.zip");
   if (!unpacked) return std::nullopt;
   return made;
@@ -57,7 +69,8 @@ bool startUpdateScript(const std::string& folder, bool unpackedFolderMade) {
   std::string programFile = platform::programFile();
   std::string programName = programFile.substr(programFile.rfind('/') + 1);
   std::string script = folder + "/update.bat";
-  if (!platform::replaceFile(script, updateScript(folder, platform::programFolder(), programName, unpackedFolderMade)))
+  if (!noteMadeByInstallation(folder, script) ||
+      !platform::replaceFile(script, updateScript(folder, platform::programFolder(), programName, unpackedFolderMade)))
     return false;
   if (platform::startDetached("/bin/sh", {script})) return true;
   platform::removeFile(script);
@@ -93,6 +106,7 @@ bool installNewProgram() {
 void installUpdate() {
   标签EX14->setCaption("正在下载更新...");
   进度条EX1->setValue(10);
+  removeWhatInstallationsLeft();
   platform::Fetch archive = fetchArchive();
   if (archive == platform::Fetch::Failed) return installFailed("更新下载失败");
   标签EX14->setCaption("正在安装更新...");

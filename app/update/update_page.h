@@ -46,6 +46,8 @@ inline constexpr std::uint64_t SlowestArchiveLine = 16 << 10;  // bytes a second
 // the bounds above fails the installation. Nothing that the installation
 // fetched or unpacked stays: a failure takes it away, and once the new
 // program is in place the script removes what is left of it, and itself.
+// What an earlier installation or its script left when it was killed goes
+// first (see installation_record.h).
 void installUpdate();
 
 }  // namespace korvale::app

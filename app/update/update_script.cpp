@@ -1,5 +1,7 @@
 #include "app/update/update_script.h"
 
+#include "app/update/installation_record.h"
+
 namespace korvale::app {
 
 namespace {
@@ -20,6 +22,7 @@ std::string updateScript(const std::string& updateFolder, const std::string& run
   std::string newProgram = quoted(updateFolder + "/tw_update/TW_korvale.exe");
   std::string removal = "rm -f " + newProgram + " " + quoted(updateFolder + "/update.bat");
   if (unpackedFolderMade) removal += " && rmdir " + quoted(updateFolder + "/tw_update");
+  removal += " && rm -f " + quoted(updateFolder + "/" + InstallationRecordName);
   // mktemp makes the copy's file under a name no other file has, with the
   // six random letters or digits of the mark that the program's own
   // temporary files carry.

@@ -10,7 +10,7 @@ namespace korvale::app {
 //   t=$(mktemp 'R/.X.korvale-tmp-XXXXXX') && cat 'T/tw_update/TW_korvale.exe' > "$t" &&
 //     chmod --reference='T/tw_update/TW_korvale.exe' "$t" && sync "$t" && mv -f "$t" 'R/X' || rm -f "$t"
 //                                                (the new program replaces the file)
-//   rm -f 'T/tw_update/TW_korvale.exe' 'T/update.bat' && rmdir 'T/tw_update'
+//   rm -f 'T/tw_update/TW_korvale.exe' 'T/update.bat' && rmdir 'T/tw_update' && rm -f 'T/update.made'
 //                                                (what is left of the update goes)
 //   'R/X'                                        (and starts)
 //   exit
@@ -23,7 +23,9 @@ namespace korvale::app {
 // Then the unpacked program and the script itself go, whether the copy came
 // in or not (the installer has removed the archive and the rest of what it
 // unpacked), and tw_update with them when `unpackedFolderMade` (the
-// "&& rmdir" part is left out otherwise; rmdir takes only an empty folder).
+// "&& rmdir" part is left out otherwise; rmdir takes only an empty folder),
+// and last the installation's record: a script killed before that leaves the
+// record, and the next installation removes what it names.
 // They go before the restart, not after it: the shell waits for the restarted
 // program to end, which may be days later, after it has installed another
 // update into the same places.

@@ -216,6 +216,34 @@ TEST_F(ZipArchiveTest, WhatAnUnpackingMadeCanGoButForOneFile) {
   EXPECT_EQ(test::readFile(target + "/old"), "new");
 }
 
+// Each new file and folder is told before it is there, with its kind, so a
+// record of them holds all that a kill at any moment leaves; what was there
+// before is not told. A refusal stops the unpacking before that one is made.
+TEST_F(ZipArchiveTest, EachFileAndFolderIsToldBeforeItIsMade) {
+  test::writeZip(archive(), {{"sub/", "", ZipEntry::Folder}, {"sub/a", "a"}, {"old", "new"}, {"b", "b"}});
+  std::string target = scratch / "out";
+  std::filesystem::create_directories(target);
+  test::writeFile(target + "/old", "there before");
+  for (std::size_t refused : {std::size_t{0}, std::size_t{2}, std::size_t{99}}) {
+    std::filesystem::remove_all(target + "/sub");
+    std::filesystem::remove(target + "/b");
+    std::vector<std::pair<std::string, bool>> told;
+    bool unpacked = unpackZipArchive(archive(), target, Wide, nullptr, [&](const std::string& path, bool folder) {
+      EXPECT_FALSE(pathExists(path)) << path;
+      told.emplace_back(path, folder);
+      return told.size() != refused + 1;
+    });
+    std::vector<std::pair<std::string, bool>> all{
+        {target + "/sub", true}, {target + "/sub/a", false}, {target + "/b", false}};
+    EXPECT_EQ(unpacked, refused >= all.size()) << refused;
+    EXPECT_EQ(told, std::vector(all.begin(), all.begin() + std::min(refused + 1, all.size()))) << refused;
+    if (refused < all.size()) {
+      EXPECT_FALSE(pathExists(all[refused].first)) << refused;
+    }
+    EXPECT_EQ(test::readFile(target + "/old"), refused >= 2 ? "new" : "there before") << refused;
+  }
+}
+
 // Each archive would unpack whole but for the bound it names. Refused, the
 // unpacking stops and takes away what it made; what was there before stays,
 // also a file it wrote over.

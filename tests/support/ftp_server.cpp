@@ -20,20 +20,33 @@ namespace {
 constexpr char Python[] = "/usr/bin/python3";
 
 // argv: root, user, password, port, command log, bytes per second sent (0:
-// no limit). Prints the port it listens on.
+// no limit), how QUIT is answered ("answered", "unanswered", "stalled").
+// Prints the port it listens on.
 constexpr char ServerScript[] = R"(
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password, port, log, rate = sys.argv[1:7]
+root, user, password, port, log, rate, quit = sys.argv[1:8]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elr")
+stalled = False
 class Handler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         with open(log, "a") as f:
             f.write(line + "\n")
         return super().pre_process_command(line, cmd, arg)
+    def handle(self):
+        if not stalled:
+            super().handle()
+    def ftp_QUIT(self, line):
+        global stalled
+        if quit == "answered":
+            return super().ftp_QUIT(line)
+        stalled = quit == "stalled"
+        # Read no more and never closed: what the client sends, and its end,
+        # go unnoticed, as with a connection dropped on the way.
+        self.del_channel()
 Handler.authorizer = authorizer
 if int(rate):
     class Paced(ThrottledDTPHandler):
@@ -47,7 +60,7 @@ server.serve_forever()
 }  // namespace
 
 FtpServer::FtpServer(const std::string& root, const std::string& user, const std::string& password, int port,
-                     int bytesPerSecond)
+                     int bytesPerSecond, FtpQuit quit)
     : commandLog_(root + ".commands") {
   writeFile(commandLog_, "");
   int out[2];
@@ -58,12 +71,15 @@ FtpServer::FtpServer(const std::string& root, const std::string& user, const std
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string portText = std::to_string(port), rateText = std::to_string(bytesPerSecond);
+  const char* quitText = quit == FtpQuit::Answered     ? "answered"
+                         : quit == FtpQuit::Unanswered ? "unanswered"
+                                                       : "stalled";
   // Python finds its installation from its program name, through PATH when the
   // name has no slash, and from PYTHONHOME and PYTHONPATH: an activated virtual
   // environment or another Python's settings would give one without pyftpdlib.
   // The full path and isolated mode (-I) keep it to the system's.
   const char* argv[] = {Python, "-I", "-c", ServerScript, root.c_str(), user.c_str(), password.c_str(),
-                        portText.c_str(), commandLog_.c_str(), rateText.c_str(), nullptr};
+                        portText.c_str(), commandLog_.c_str(), rateText.c_str(), quitText, nullptr};
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, Python, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "app/core/main_window.h"
@@ -47,6 +51,8 @@ namespace {
 constexpr char RoleVariable[] = "KORVALE_UPDATE_TEST_ROLE";
 constexpr char StatusVariable[] = "KORVALE_UPDATE_TEST_STATUS";
 constexpr char LearnFolderVariable[] = "KORVALE_UPDATE_TEST_LEARN";
+// A file whose coming asks the old program to close its window.
+constexpr char CloseRequestVariable[] = "KORVALE_UPDATE_TEST_CLOSE";
 // Set for the old program and all it starts: the old program, started again
 // by its script when the new one could not be put in place, only reports that.
 constexpr char UpdateRunVariable[] = "KORVALE_UPDATE_TEST_RUN";
@@ -64,11 +70,23 @@ constexpr int LearnedFiles = 1000;
 
 namespace answers = platform::ui::testing;
 
+// Shows "关于软件" and then the update page again, which starts a second
+// check, as a user does who wants to check once more.
+void showTheUpdatePageAgain() {
+  showPage(Page::关于软件);
+  showPage(Page::检查更新);
+}
+
 // Shows the update page as the user would, and when the check ends either
 // clicks "开始更新" (role "install"), or starts learning the folder that
 // LearnFolderVariable names and clicks "开始更新" while that walk goes on on
 // the GUI thread (role "install while learning"), or writes the status line
 // to the file that StatusVariable names and closes the window (role "check").
+// Role "install or close" clicks "开始更新" and, when the installation fails,
+// writes the status line and closes the window; role "check twice" checks
+// again and writes both status lines, one a line; role "close in second
+// check" checks again and closes the window as soon as the file that
+// CloseRequestVariable names is there.
 int runAsOldProgram(const std::string& role) {
   if (!startProgram()) return 10;
   answers::answerPrompts(true);
@@ -81,6 +99,18 @@ int runAsOldProgram(const std::string& role) {
   QTimer::singleShot(0, [role] {
     showPage(Page::检查更新);
     bool ended = test::waitForUpdateRoutine();
+    if (role == "check twice" || role == "close in second check") {
+      std::string first = 标签EX14->caption();
+      showTheUpdatePageAgain();
+      if (role == "check twice") {
+        test::waitForUpdateRoutine();
+        test::writeFile(std::getenv(StatusVariable), first + "\n" + 标签EX14->caption());
+      } else {
+        test::pumpUntil([] { return platform::pathExists(std::getenv(CloseRequestVariable)); });
+      }
+      窗口EX1->close();
+      return;
+    }
     if (role == "check" || !ended || 按钮EX12->disabled()) {
       test::writeFile(std::getenv(StatusVariable), 标签EX14->caption());
       窗口EX1->close();
@@ -88,6 +118,13 @@ int runAsOldProgram(const std::string& role) {
     }
     auto* install = qobject_cast<QAbstractButton*>(按钮EX12->widget());
     if (role == "install") return install->click();
+    if (role == "install or close") {
+      install->click();
+      test::waitForUpdateRoutine();
+      test::writeFile(std::getenv(StatusVariable), 标签EX14->caption());
+      窗口EX1->close();
+      return;
+    }
     // The walk dispatches messages between its files: the click on
     // "开始更新" comes in one of those pauses, and the walk goes on.
     answers::queuePath(std::getenv(LearnFolderVariable));
@@ -114,8 +151,8 @@ std::string madeFolder(const std::string& path) {
   return path;
 }
 
-// Starts `program` with the test's environment and `extra` on top; answers its exit status.
-int runProgram(const std::string& program, const std::vector<std::string>& extra) {
+// Starts `program` with the test's environment and `extra` on top; answers its id, or -1.
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& extra) {
   std::vector<std::string> environment(extra);
   for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
   std::vector<char*> envp;
@@ -124,6 +161,13 @@ int runProgram(const std::string& program, const std::vector<std::string>& extra
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+// Runs `program` as spawnProgram starts it; answers its exit status.
+int runProgram(const std::string& program, const std::vector<std::string>& extra) {
+  pid_t pid = spawnProgram(program, extra);
+  if (pid < 0) return -1;
   return test::waitForChild(pid, 2 * Patience).value_or(-2);
 }
 
@@ -172,8 +216,13 @@ class UpdateEndToEnd : public ::testing::Test {
   }
 
   std::vector<std::string> environmentFor(const std::string& role, const std::string& server) {
+    return environmentFor(role, server, ftp.port());
+  }
+
+  std::vector<std::string> environmentFor(const std::string& role, const std::string& server, int ftpPort) {
     return {std::string(RoleVariable) + "=" + role, "KORVALE_UPDATE_HOST=" + server,
-            "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftp.port()), "TMPDIR=" + temp,
+            "KORVALE_UPDATE_FTP_PORT=" + std::to_string(ftpPort), "TMPDIR=" + temp,
+            std::string(CloseRequestVariable) + "=" + scratch / "close",
             "XDG_CONFIG_HOME=" + scratch / "config", std::string(StatusVariable) + "=" + scratch / "status",
             std::string(LearnFolderVariable) + "=" + scratch / "learn", std::string(UpdateRunVariable) + "=1",
             "QT_QPA_PLATFORM=offscreen"};
@@ -196,6 +245,53 @@ class UpdateEndToEnd : public ::testing::Test {
     EXPECT_FALSE(platform::pathExists(runDirectory + "/restarted.txt")) << "the old program outlived the script's wait";
     ASSERT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << "the new program never started";
     EXPECT_EQ(test::readFile(runDirectory + "/restarted.txt"), program + "\nfree");
+  }
+
+  std::string updateFolder() const { return temp + "/korvale-update-" + std::to_string(geteuid()); }
+
+  // What the update folder holds, every level down, as paths below it.
+  std::set<std::string> updateFolderTree() const {
+    std::set<std::string> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(updateFolder(), error), end; !error && entry != end;
+         entry.increment(error))
+      paths.insert(std::filesystem::relative(entry->path(), updateFolder()).string());
+    return paths;
+  }
+
+  // Starts an installation of the archive "big.zip", which unpacks twenty
+  // files of 2 MiB, into an empty update folder, and kills the program (-9)
+  // as soon as the tenth file is there. The program runs at the lowest priority, so
+  // that on a busy machine it is the unpacking that waits, not the kill.
+  // True when the kill came while the unpacking ran: the archive, which the
+  // installer removes once the unpacking has ended, is still there. A kill
+  // that came too late (the archive's program does not run here, so the
+  // installation has failed and taken all away) is tried again.
+  bool killWhileUnpacking() {
+    std::vector<test::ZipEntry> entries;
+    for (int i = 0; i < 20; ++i) {
+      test::ZipEntry fill{"fill" + std::to_string(i), std::string(1 << 20, 'k')};
+      fill.times = 2;
+      entries.push_back(fill);
+    }
+    entries.push_back({"TW_korvale.exe", "#!/bin/sh\n"});
+    test::writeZip(ftpRoot + "/big.zip", entries);
+    test::writeFile(ftpRoot + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n[Download]\r\nName=big.zip\r\n");
+    std::string unpacked = updateFolder() + "/tw_update";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      test::removeTree(updateFolder());
+      pid_t pid = spawnProgram(program, environmentFor("install or close", http.address()));
+      if (pid < 0) return false;
+      setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 19);
+      bool begun = waitForFile(unpacked + "/fill9");
+      kill(pid, SIGKILL);
+      std::optional<int> status = test::waitForChild(pid, Patience);
+      if (!begun) return false;
+      if (status == 1000 + SIGKILL && platform::pathExists(updateFolder() + "/tw_update.zip") &&
+          !platform::pathExists(unpacked + "/TW_korvale.exe"))
+        return true;
+    }
+    return false;
   }
 
   test::ScratchFolder scratch;
@@ -228,7 +324,8 @@ TEST_F(UpdateEndToEnd, TheNewProgramReplacesTheOldUnderItsNameKeepsItsModeAndSta
             "sleep 2\n"
             "t=$(mktemp " + quotedFolder + "/.TW_korvale.korvale-tmp-XXXXXX') && cat " + quotedNew + " > \"$t\" && "
             "chmod --reference=" + quotedNew + " \"$t\" && sync \"$t\" && mv -f \"$t\" " + quotedProgram + " || rm -f \"$t\"\n"
-            "rm -f " + quotedNew + " '" + updateFolder + "/update.bat' && rmdir '" + updateFolder + "/tw_update'\n" +
+            "rm -f " + quotedNew + " '" + updateFolder + "/update.bat' && rmdir '" + updateFolder + "/tw_update' && "
+            "rm -f '" + updateFolder + "/update.made'\n" +
                 quotedProgram + "\n"
                 "exit");
   EXPECT_EQ(temporaryCopiesLeft(), 0);
@@ -263,6 +360,42 @@ TEST_F(UpdateEndToEnd, TheOldProgramStaysAndStartsWhenTheNewOneCannotBeCopiedIn)
             (std::map<std::string, std::string>{{"TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n"}}));
 }
 
+// An installation killed (-9) in the middle of its unpacking leaves what it
+// unpacked so far in the update folder. The next installation, whether it
+// fails or ends in the new program, removes that, and of all that either of
+// them made only the description stays.
+TEST_F(UpdateEndToEnd, AnInstallationAfterOneKilledWhileUnpackingLeavesOnlyTheDescription) {
+  const std::string NewProgram = test::readFile(KORVALE_RESTARTED_PROGRAM);
+  const struct {
+    const char* what;
+    std::string archiveName;  // as the description names it
+    std::string status;       // of a failed installation; "" for one that ends in the new program
+  } cases[] = {
+      {"a failed download", "missing.zip", "更新下载失败"},
+      // Last: the new program then stands in the old one's place.
+      {"a successful update", "TW_korvale.zip", ""},
+  };
+  test::writeZip(ftpRoot + "/TW_korvale.zip", {{"TW_korvale.exe", NewProgram}});
+  for (const auto& c : cases) {
+    ASSERT_TRUE(killWhileUnpacking()) << c.what << ": the kill did not come while the archive was unpacked";
+    std::set<std::string> left = updateFolderTree();
+    std::string description = "[Version]\r\nMain=5.7\r\n[Download]\r\nName=" + c.archiveName + "\r\n";
+    test::writeFile(ftpRoot + "/TW_korvale_Version.ini", description);
+    std::remove((scratch / "status").c_str());
+    EXPECT_EQ(runProgram(program, environmentFor("install or close", http.address())), 0) << c.what;
+    if (c.status.empty()) {
+      EXPECT_TRUE(waitForFile(runDirectory + "/restarted.txt")) << c.what << ": the new program never started";
+      EXPECT_FALSE(platform::pathExists(scratch / "status")) << c.what << ": " << test::readFile(scratch / "status");
+    } else {
+      EXPECT_EQ(test::readFile(scratch / "status"), c.status) << c.what;
+    }
+    std::string leftText;
+    for (const std::string& path : left) leftText += " " + path;
+    EXPECT_EQ(updateFolderTree(), std::set<std::string>{"TW_korvale_Version.ini"})
+        << c.what << "; the kill left:" << leftText;
+  }
+}
+
 // A learning walk over many files runs on the GUI thread when the installation
 // ends: the program still ends at once, not after the walk.
 TEST_F(UpdateEndToEnd, TheProgramEndsAtOnceAlsoWhileALearningWalkRuns) {
@@ -293,6 +426,51 @@ TEST_F(UpdateCheckEndToEnd, TheBuiltInServerAndAServerThatCannotBeReachedFailThe
     EXPECT_EQ(runProgram(program, environment), 0) << server;
     EXPECT_EQ(test::readFile(scratch / "status"), "更新检查失败") << server;
   }
+}
+
+// The server answers the first check as it should and never answers the
+// goodbye on that check's connection, which the second check says before it
+// logs in again: the second check does not wait for that answer.
+TEST_F(UpdateCheckEndToEnd, ASecondCheckFetchesTheDescriptionAgainFromAServerThatNeverAnswersItsGoodbye) {
+  std::string root = madeFolder(scratch / "silent");
+  test::FtpServer silent{root, "upd", "secret", 0, 0, test::FtpQuit::Unanswered};
+  test::writeFile(root + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  EXPECT_EQ(runProgram(program, environmentFor("check twice", http.address(), silent.port())), 0);
+  EXPECT_EQ(test::readFile(scratch / "status"), "发现新版本 5.7\n发现新版本 5.7");
+  std::vector<std::string> commands = silent.commands();
+  std::string seen;
+  for (const std::string& command : commands) seen += command + "; ";
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR TW_korvale_Version.ini"), 2) << seen;
+  // The goodbye on the first connection is still said, before the second login.
+  auto quit = std::find(commands.begin(), commands.end(), "QUIT");
+  auto firstLogin = std::find(commands.begin(), commands.end(), "USER upd");
+  EXPECT_LT(quit, std::find(firstLogin + (firstLogin != commands.end()), commands.end(), "USER upd"));
+}
+
+// As above, but once it has the goodbye the server greets no new connection
+// either; the user closes the window while the second check waits. The
+// program ends at once, with 0, as a close does at any other moment.
+TEST_F(UpdateCheckEndToEnd, ACloseDuringASecondCheckEndsTheProgramAtOnceWhenTheServerStalls) {
+  std::string root = madeFolder(scratch / "stalled");
+  test::FtpServer stalled{root, "upd", "secret", 0, 0, test::FtpQuit::UnansweredThenStalled};
+  test::writeFile(root + "/TW_korvale_Version.ini", "[Version]\r\nMain=5.7\r\n");
+  pid_t pid = spawnProgram(program, environmentFor("close in second check", http.address(), stalled.port()));
+  ASSERT_GT(pid, 0);
+  bool saidGoodbye = test::waitUntil(
+      [&] {
+        std::vector<std::string> commands = stalled.commands();
+        return std::find(commands.begin(), commands.end(), "QUIT") != commands.end();
+      },
+      Patience);
+  auto closed = std::chrono::steady_clock::now();
+  test::writeFile(scratch / "close", "");
+  std::optional<int> status = test::waitForChild(pid, 2 * Patience);
+  auto took = std::chrono::steady_clock::now() - closed;
+  ASSERT_TRUE(saidGoodbye) << "the second check never said goodbye on the first check's connection";
+  EXPECT_EQ(status, 0);
+  // A close ends the program within a second; the bound leaves room for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(10)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                            << " ms";
 }
 
 }  // namespace
