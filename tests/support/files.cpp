@@ -65,4 +65,13 @@ void removeTree(const std::string& path) {
   std::filesystem::remove_all(path, ignored);
 }
 
+std::set<std::string> folderTree(const std::string& folder) {
+  std::set<std::string> paths;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error))
+    paths.insert(std::filesystem::relative(entry->path(), folder).string());
+  return paths;
+}
+
 }  // namespace korvale::test

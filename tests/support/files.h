@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,7 @@ std::string contentSummary(std::string_view content);
 // Every entry of a folder by name, with the summary of each file's content
 // (links are read through; folders and others hold "").
 std::map<std::string, std::string> folderContent(const std::string& folder);
+// What a folder holds, every level down, as paths below it (nothing for a missing folder).
+std::set<std::string> folderTree(const std::string& folder);
 
 }  // namespace korvale::test

@@ -249,15 +249,7 @@ class UpdateEndToEnd : public ::testing::Test {
 
   std::string updateFolder() const { return temp + "/korvale-update-" + std::to_string(geteuid()); }
 
-  // What the update folder holds, every level down, as paths below it.
-  std::set<std::string> updateFolderTree() const {
-    std::set<std::string> paths;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(updateFolder(), error), end; !error && entry != end;
-         entry.increment(error))
-      paths.insert(std::filesystem::relative(entry->path(), updateFolder()).string());
-    return paths;
-  }
+  std::set<std::string> updateFolderTree() const { return test::folderTree(updateFolder()); }
 
   // Starts an installation of the archive "big.zip", which unpacks twenty
   // files of 2 MiB, into an empty update folder, and kills the program (-9)

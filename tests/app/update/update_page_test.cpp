@@ -279,15 +279,7 @@ TEST(UpdateCheck, ADescriptionBeyondTheLongestFailsTheCheck) {
   }
 }
 
-// What the update folder holds, every level down, as paths below it.
-std::set<std::string> updateFolderTree() {
-  std::set<std::string> paths;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator entry(updateFolder(), error), end; !error && entry != end;
-       entry.increment(error))
-    paths.insert(std::filesystem::relative(entry->path(), updateFolder()).string());
-  return paths;
-}
+std::set<std::string> updateFolderTree() { return test::folderTree(updateFolder()); }
 
 // The FTP server sends files at `bytesPerSecond` (0: at full speed) from now
 // on, on the port the program knows.
