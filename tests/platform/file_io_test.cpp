@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "platform/folder_listing.h"
 #include "tests/support/files.h"
+#include "tests/support/kill_at_step.h"
 #include "tests/support/locked_file.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/own_mounts.h"
@@ -433,6 +435,57 @@ TEST(FileIo, FilesReplacedTogetherAreAllReplacedOrNone) {
       }
       if (c.firstStays) expected["old1.def"] = "new one";
       EXPECT_EQ(test::folderContent(folder.path()), expected);
+    }
+  }
+}
+
+// A batch of files that hold one state together, killed at each step of its
+// writing and placing (a kill or a power loss at that moment), then the start
+// that follows, which sweeps the folder: the folder holds all the old files or
+// all the new ones, and nothing beside them. Also where the file system has
+// no unnamed files or cannot swap two names.
+TEST(FileIo, FilesReplacedTogetherAreAllOldOrAllNewAfterAKillAtAnyStep) {
+  for (bool unnamed : {true, false}) {
+    for (bool swapping : {true, false}) {
+      SCOPED_TRACE(std::string(unnamed ? "" : "without unnamed files, ") + (swapping ? "" : "without swapping"));
+      int kills = 0, mixedOnDisk = 0, mixedAfter = 0, whole = 0;
+      for (int step = 1; whole == 0 && step < 200; ++step) {
+        test::ScratchFolder folder;
+        const std::string first = folder / "old1.def", fresh = folder / "new.def", last = folder / "old2.def";
+        test::writeFile(first, "old one");
+        test::writeFile(last, "old two");
+        test::writeFile(folder / "notes.txt", "the user's");
+        const auto before = test::folderContent(folder.path());
+        auto after = before;
+        after["old1.def"] = "new one", after["new.def"] = "new file", after["old2.def"] = "new two";
+        const std::optional<int> status = test::runKilledAtStep(
+            step,
+            [&] {
+              if (!unnamed && !refuseUnnamedFiles()) return 21;
+              return !swapping && !refuseSwappingNames() ? 22 : 0;
+            },
+            [&] {
+              const FileReplacement batch[] = {{first, "new one"}, {fresh, "new file"}, {last, "new two"}};
+              return replaceFilesTogether(batch) ? 0 : 1;
+            });
+        ASSERT_TRUE(status == 0 || status == 1000 + SIGKILL) << "step " << step << ": " << status.value_or(-1);
+        whole = status == 0;
+        kills += !whole;
+        auto onDisk = test::folderContent(folder.path());
+        const int newOnDisk = (onDisk["old1.def"] == "new one") + (onDisk["new.def"] == "new file") +
+                              (onDisk["old2.def"] == "new two");
+        mixedOnDisk += newOnDisk > 0 && newOnDisk < 3;
+        removeReplaceLeftovers(folder.path());
+        const auto now = test::folderContent(folder.path());
+        EXPECT_TRUE(now == before || now == after) << "step " << step;
+        if (whole) {
+          EXPECT_EQ(now, after);
+        }
+        mixedAfter += now != before && now != after;
+      }
+      EXPECT_EQ(whole, 1) << "the batch ends within 200 steps";
+      EXPECT_GT(mixedOnDisk, 0) << "some kill fell between two placings";
+      EXPECT_EQ(mixedAfter, 0) << mixedAfter << " of " << kills << " kills left a mix";
     }
   }
 }
