@@ -152,7 +152,8 @@ bool finishEntries(const std::string& folder, const std::vector<BatchEntry>& ent
   std::vector<std::string> folders;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EntryPaths paths = pathsOf(folder, entries[i]);
-    if (standings[i] == Standing::Waiting) finished = std::rename(paths.beside.c_str(), paths.target.c_str()) == 0 && finished;
+    if (standings[i] == Standing::Waiting)
+      finished = std::rename(paths.beside.c_str(), paths.target.c_str()) == 0 && finished;
     std::string targetFolder = folderPart(paths.target);
     if (std::find(folders.begin(), folders.end(), targetFolder) == folders.end()) folders.push_back(targetFolder);
   }
