@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +32,13 @@ constexpr long Mark = static_cast<long>((static_cast<unsigned long>(MarkHigh) <<
 const int Counted[] = {__NR_write,  __NR_pwrite64, __NR_fsync,  __NR_fdatasync, __NR_link,  __NR_linkat,
                        __NR_rename, __NR_renameat, __NR_renameat2, __NR_unlink,  __NR_unlinkat};
 
-int killAt = 0;
-int taken = 0;
+// Read and counted in the signal handler, on the thread that made the call.
+volatile std::sig_atomic_t killAt = 0;
+volatile std::sig_atomic_t taken = 0;
 
 void onCountedCall(int, siginfo_t* info, void* context) {
-  if (++taken >= killAt) syscall(__NR_kill, getpid(), SIGKILL);
+  taken = taken + 1;
+  if (taken >= killAt) syscall(__NR_kill, getpid(), SIGKILL);
   const int saved = errno;
   greg_t* r = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
   const long answer = syscall(info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], Mark);
