@@ -272,6 +272,7 @@ enum class Displaced {
 struct Placed {
   Displaced displaced;
   struct stat own;  // the file placed, to tell it from one put there since
+  std::string waitedAs;  // the temporary name it bore before, if any
 };
 
 // Gives the flushed file its target's name where no name stands; false with
@@ -305,7 +306,7 @@ std::optional<Displaced> swapIntoTarget(Beside& file) {
 // Puts the flushed file in its target's place in one step, keeping what stood
 // there until the batch is whole. Nothing when it could not be put in place.
 std::optional<Placed> placeUndoably(Beside& file) {
-  Placed placed{Displaced::Nothing, {}};
+  Placed placed{Displaced::Nothing, {}, file.name};
   const bool known = file.unnamed ? fstat(file.fd, &placed.own) == 0 : stat(file.name.c_str(), &placed.own) == 0;
   if (!known) return std::nullopt;
   if (!file.targetTaken) {
@@ -328,7 +329,14 @@ void giveBack(Beside& file, const Placed& placed) {
   switch (placed.displaced) {
     case Displaced::Nothing:
       // Only the file the batch made goes: another program may have put its own there since.
-      if (isSameFile(placed.own, file.target)) unlink(file.target.c_str());
+      if (!isSameFile(placed.own, file.target)) break;
+      // Back to the name the batch's record gives it, so that a crash from here
+      // on finds it waiting there as the others given back.
+      if (!placed.waitedAs.empty() &&
+          renameat2(AT_FDCWD, file.target.c_str(), AT_FDCWD, placed.waitedAs.c_str(), RENAME_NOREPLACE) == 0)
+        file.name = placed.waitedAs;
+      else
+        unlink(file.target.c_str());
       break;
     case Displaced::Swapped:
       renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_EXCHANGE);
