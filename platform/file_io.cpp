@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/batch_record.h"
 #include "platform/long_path.h"
 
 namespace korvale::platform {
@@ -96,14 +98,21 @@ constexpr std::size_t LeftoverLetters = 6;
 constexpr std::size_t LeftoverGrowth = 1 + LeftoverMark.size() + LeftoverLetters;
 constexpr std::string_view LeftoverAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// "." + name + ".korvale-tmp-" and six random letters or digits, the name cut
-// short where the whole would pass the file system's limit of 255 bytes.
-std::string besideName(const std::string& path) {
+// "." + name + ".korvale-tmp-", the name cut short where the whole, with the
+// six letters, would pass the file system's limit of 255 bytes.
+std::string leftoverStem(std::string_view name) {
   constexpr std::size_t NameLimit = 255;
+  std::string stem = ".";
+  stem += name.substr(0, NameLimit - LeftoverGrowth);
+  stem += LeftoverMark;
+  return stem;
+}
+
+// The stem and six random letters or digits, beside the file.
+std::string besideName(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart, NameLimit - LeftoverGrowth);
-  name += LeftoverMark;
+  std::string name = path.substr(0, nameStart) + leftoverStem(std::string_view(path).substr(nameStart));
   // One draw for all six letters (62^6 < 2^64): a draw per letter would cost
   // a system call each, and a batch names many files.
   std::uint64_t draw = 0;
@@ -113,15 +122,21 @@ std::string besideName(const std::string& path) {
   return name;
 }
 
-// Gives fresh temporary names beside `target` to `take` until it takes one
-// that was free (false with EEXIST when it was not); the name it took.
-std::optional<std::string> takeFreeName(const std::string& target, const std::function<bool(const std::string&)>& take) {
+// Gives fresh names of `fresh` to `take` until it takes one that was free
+// (false with EEXIST when it was not); the name it took.
+std::optional<std::string> takeFreeNameOf(const std::function<std::string()>& fresh,
+                                          const std::function<bool(const std::string&)>& take) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = besideName(target);
+    std::string name = fresh();
     if (take(name)) return name;
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// takeFreeNameOf with temporary names beside `target`.
+std::optional<std::string> takeFreeName(const std::string& target, const std::function<bool(const std::string&)>& take) {
+  return takeFreeNameOf([&target] { return besideName(target); }, take);
 }
 
 // A file on its way to `target`. It is written unnamed, so that a write cut
@@ -257,12 +272,13 @@ enum class Displaced {
 struct Placed {
   Displaced displaced;
   struct stat own;  // the file placed, to tell it from one put there since
+  std::string waitedAs;  // the temporary name it bore before, if any
 };
 
 // Gives the flushed file its target's name where no name stands; false with
 // EEXIST when one does.
 bool takeFreeTarget(Beside& file) {
-  if (file.unnamed) return linkAs(file, file.target);
+  if (file.name.empty()) return linkAs(file, file.target);
   if (renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE) != 0) {
     // What a file system answers that cannot refuse a taken name in the step.
     if (errno != EINVAL || rename(file.name.c_str(), file.target.c_str()) != 0) return false;
@@ -290,7 +306,7 @@ std::optional<Displaced> swapIntoTarget(Beside& file) {
 // Puts the flushed file in its target's place in one step, keeping what stood
 // there until the batch is whole. Nothing when it could not be put in place.
 std::optional<Placed> placeUndoably(Beside& file) {
-  Placed placed{Displaced::Nothing, {}};
+  Placed placed{Displaced::Nothing, {}, file.name};
   const bool known = file.unnamed ? fstat(file.fd, &placed.own) == 0 : stat(file.name.c_str(), &placed.own) == 0;
   if (!known) return std::nullopt;
   if (!file.targetTaken) {
@@ -313,7 +329,14 @@ void giveBack(Beside& file, const Placed& placed) {
   switch (placed.displaced) {
     case Displaced::Nothing:
       // Only the file the batch made goes: another program may have put its own there since.
-      if (isSameFile(placed.own, file.target)) unlink(file.target.c_str());
+      if (!isSameFile(placed.own, file.target)) break;
+      // Back to the name the batch's record gives it, so that a crash from here
+      // on finds it waiting there as the others given back.
+      if (!placed.waitedAs.empty() &&
+          renameat2(AT_FDCWD, file.target.c_str(), AT_FDCWD, placed.waitedAs.c_str(), RENAME_NOREPLACE) == 0)
+        file.name = placed.waitedAs;
+      else
+        unlink(file.target.c_str());
       break;
     case Displaced::Swapped:
       renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, file.target.c_str(), RENAME_EXCHANGE);
@@ -321,6 +344,57 @@ void giveBack(Beside& file, const Placed& placed) {
     case Displaced::Dropped:
       break;
   }
+}
+
+// Gives the flushed file a temporary name beside its target, if it has none.
+bool nameBeside(Beside& file) {
+  if (!file.name.empty()) return true;
+  std::optional<std::string> name =
+      takeFreeName(file.target, [&](const std::string& candidate) { return linkAs(file, candidate); });
+  if (name) file.name = std::move(*name);
+  return name.has_value();
+}
+
+// The target as a batch's record names it: by its name when it lies in the
+// record's folder, else by its full path.
+std::string recordedTarget(const std::string& recordFolder, const std::string& target) {
+  if (folderOf(target) == recordFolder) return target.substr(target.rfind('/') + 1);
+  if (target.front() == '/') return target;
+  std::vector<char> here(PATH_MAX);
+  return getcwd(here.data(), here.size()) ? std::string(here.data()) + "/" + target : std::string();
+}
+
+FileIdentity identityOf(const struct stat& st) { return {static_cast<std::uint64_t>(st.st_ino), st.st_size}; }
+
+// What a batch's record says of each named, flushed file: where it goes, by
+// which name it waits, and which file it replaces.
+std::optional<std::vector<BatchEntry>> entriesOf(const std::string& recordFolder, const std::vector<Beside>& written) {
+  std::vector<BatchEntry> entries;
+  for (const Beside& file : written) {
+    BatchEntry entry;
+    entry.target = recordedTarget(recordFolder, file.target);
+    entry.newName = file.name.substr(file.name.rfind('/') + 1);
+    struct stat own {}, old {};
+    const bool known = file.fd >= 0 ? fstat(file.fd, &own) == 0 : stat(file.name.c_str(), &own) == 0;
+    if (entry.target.empty() || !known) return std::nullopt;
+    entry.fresh = identityOf(own);
+    if (lstat(file.target.c_str(), &old) == 0) entry.old = identityOf(old);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// Flushes the record of a batch into `folder` under a free name of its own,
+// which it gets only once whole. The record stays locked until the batch lets
+// it go, so that no other start takes the batch for one cut short. Its flush
+// also brings the names the batch gave before it to the disk: a journaling
+// file system keeps the order of changes to names.
+std::optional<std::string> writeBatchRecord(const std::string& folder, const std::string& text, Beside& record) {
+  record = Beside(folder + "/korvale-batch");
+  if (!createFor(record)) return std::nullopt;
+  if (!writeAll(record.fd, text) || flock(record.fd, LOCK_EX) != 0 || fsync(record.fd) != 0) return std::nullopt;
+  return takeFreeNameOf([&folder] { return folder + "/" + freshBatchRecordName(); },
+                        [&](const std::string& candidate) { return linkAs(record, candidate); });
 }
 
 // Writes the data for `path`, flushes it and puts it in place in one step.
@@ -482,6 +556,17 @@ bool replaceFilesTogether(std::span<const FileReplacement> files) {
   bool whole = true;
   for (std::size_t i = 0; whole && i < files.size(); ++i) whole = start(written[i], files[i]);
   for (std::size_t i = 0; whole && i < files.size(); ++i) whole = finishBeside(written[i]);
+  // One file takes its place in one step; several need the record to be
+  // finished after a crash between two of them.
+  Beside record;
+  std::optional<std::string> recordName;
+  if (whole && files.size() > 1) {
+    for (std::size_t i = 0; whole && i < files.size(); ++i) whole = nameBeside(written[i]);
+    const std::string recordFolder = folderOf(files.front().path);
+    std::optional<std::vector<BatchEntry>> entries = whole ? entriesOf(recordFolder, written) : std::nullopt;
+    if (entries) recordName = writeBatchRecord(recordFolder, composeBatchRecord(*entries), record);
+    whole = recordName.has_value();
+  }
   std::vector<Placed> placed;
   for (std::size_t i = 0; whole && i < files.size(); ++i) {
     std::optional<Placed> one = placeUndoably(written[i]);
@@ -490,6 +575,10 @@ bool replaceFilesTogether(std::span<const FileReplacement> files) {
   }
   if (!whole)
     for (std::size_t i = placed.size(); i-- > 0;) giveBack(written[i], placed[i]);
+  // All are in place or given back: the record goes before the names it lists,
+  // and the flush of the folders below brings all of it to the disk in order.
+  if (recordName) unlink(recordName->c_str());
+  letGo(record);
   // Letting go drops what the swaps displaced, or the files given back.
   std::vector<std::string> folders;
   for (std::size_t i = 0; i < written.size(); ++i) {
@@ -528,6 +617,11 @@ bool isReplaceLeftover(std::string_view name) {
   std::string_view tail = name.substr(name.size() - LeftoverLetters);
   return name.substr(name.size() - LeftoverLetters - LeftoverMark.size(), LeftoverMark.size()) == LeftoverMark &&
          tail.find_first_not_of(LeftoverAlphabet) == std::string_view::npos;
+}
+
+bool isLeftoverOf(std::string_view name, std::string_view target) {
+  const std::string stem = leftoverStem(target);
+  return name.size() == stem.size() + LeftoverLetters && name.starts_with(stem) && isReplaceLeftover(name);
 }
 
 bool isDirectory(const std::string& path) {

@@ -117,8 +117,11 @@ std::vector<bool> replaceFiles(std::span<const FileReplacement> files);
 // names with what stood there, which is dropped only once the last one is in
 // place, so a failure in the placing gives the earlier ones back. Where the
 // file system cannot swap two names, a file replaces its target for good, and a
-// failure after it leaves that one replaced. A crash in the placing can leave
-// some replaced and some not, each whole.
+// failure after it leaves that one replaced. Before the first file of several
+// is put in place, the new files get temporary names and a record of the batch
+// (batch_record.h) is flushed into the folder of the first `path`: a crash in
+// the placing leaves some replaced and some not, each whole, until
+// finishInterruptedBatches on that folder puts the rest in place.
 bool replaceFilesTogether(std::span<const FileReplacement> files);
 
 // As replaceFile, but never replaces: false when `path` already exists (also
@@ -138,6 +141,9 @@ bool placeFile(const std::string& path, std::string_view data);
 // Such a file left over was never put in place. No other name is one: a
 // user's file is never taken for a leftover.
 bool isReplaceLeftover(std::string_view name);
+// Whether `name` is such a name for a file on its way to `target`, a name in
+// the same folder.
+bool isLeftoverOf(std::string_view name, std::string_view target);
 
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);

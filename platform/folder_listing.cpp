@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/batch_record.h"
 #include "platform/file_io.h"
 
 namespace korvale::platform {
@@ -86,9 +88,13 @@ bool removeFolderTree(const std::string& folder) {
 }
 
 void removeReplaceLeftovers(const std::string& folder) {
+  finishInterruptedBatches(folder);
+  const std::vector<std::string> kept = namesKeptByBatches(folder);
   for (const auto& entry : listFolder(folder)) {
     std::string path = folder + "/" + entry.name;
-    if (entry.kind == FolderEntry::File && isReplaceLeftover(entry.name) && !isSymbolicLink(path)) unlink(path.c_str());
+    if (entry.kind == FolderEntry::File && isReplaceLeftover(entry.name) && !isSymbolicLink(path) &&
+        std::find(kept.begin(), kept.end(), path) == kept.end())
+      unlink(path.c_str());
   }
 }
 

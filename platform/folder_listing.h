@@ -23,9 +23,11 @@ std::vector<FolderEntry> listFolder(const std::string& folder);
 // False when anything remained.
 bool removeFolderTree(const std::string& folder);
 
-// Deletes the regular files of the folder that the program left under its own
-// temporary names (isReplaceLeftover) when it ended during a write; nothing
-// else, and nothing that a link names.
+// Finishes the batches of files that the program left half in place in the
+// folder (finishInterruptedBatches), then deletes the regular files that it
+// left under its own temporary names (isReplaceLeftover) when it ended during
+// a write, but for those a batch's record still needs; nothing else, and
+// nothing that a link names.
 void removeReplaceLeftovers(const std::string& folder);
 
 // Moves a file: renamed in one step when source and target share a file

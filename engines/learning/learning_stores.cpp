@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/engine_frame.h"
+#include "platform/batch_record.h"
 #include "platform/file_io.h"
 
 namespace korvale::orvund {
@@ -92,6 +93,8 @@ StoreSet& whiteStores() { return made(white); }
 
 void loadStores() {
   platform::ensureDirectory(definitionFolder());
+  // A save cut short between two of its files is finished before any is read.
+  platform::finishInterruptedBatches(definitionFolder());
   loadSet(blackStores(), blackUnread, blackFile);
   loadSet(whiteStores(), whiteUnread, whiteFile);
 }

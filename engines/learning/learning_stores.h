@@ -17,8 +17,9 @@ using StoreSet = std::array<FeatureStore, SlotCount>;
 StoreSet& blackStores();
 StoreSet& whiteStores();
 
-// Creates "Def" in the run directory when missing and replaces all 24 stores
-// by their files' content; a file that cannot be read gives an empty store.
+// Creates "Def" in the run directory when missing, finishes a save that was
+// cut short between two of its files, and replaces all 24 stores by their
+// files' content; a file that cannot be read gives an empty store.
 void loadStores();
 // The kinds of store, as a learn or unlearn call names those it changed.
 enum StoreKind : unsigned { BlackKind = 1, WhiteKind = 2 };

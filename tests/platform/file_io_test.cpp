@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "platform/folder_listing.h"
 #include "tests/support/files.h"
+#include "tests/support/kill_at_step.h"
 #include "tests/support/locked_file.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/own_mounts.h"
@@ -433,6 +435,69 @@ TEST(FileIo, FilesReplacedTogetherAreAllReplacedOrNone) {
       }
       if (c.firstStays) expected["old1.def"] = "new one";
       EXPECT_EQ(test::folderContent(folder.path()), expected);
+    }
+  }
+}
+
+// A batch of files that hold one state together, killed at each step of its
+// writing and placing (a kill or a power loss at that moment), then the start
+// that follows, which sweeps the folder: the folder holds all the old files or
+// all the new ones, and nothing beside them. Also where the file system has
+// no unnamed files or cannot swap two names, and where the last file cannot
+// be put in place (its target is a mount point), so that the batch gives the
+// others back, and the kill may fall in the middle of that. (Without swapping,
+// what was placed before such a failure stays placed, even without a kill.)
+TEST(FileIo, FilesReplacedTogetherAreAllOldOrAllNewAfterAKillAtAnyStep) {
+  for (bool unnamed : {true, false}) {
+    for (bool swapping : {true, false}) {
+      for (bool lastFails : {false, true}) {
+        if (lastFails && !swapping) continue;
+        SCOPED_TRACE(std::string(unnamed ? "" : "without unnamed files, ") + (swapping ? "" : "without swapping, ") +
+                     (lastFails ? "the last cannot be put in place" : ""));
+        int kills = 0, mixedOnDisk = 0, mixedAfter = 0, ended = 0;
+        for (int step = 1; ended == 0 && step < 200; ++step) {
+          test::ScratchFolder folder;
+          const std::string first = folder / "old1.def", fresh = folder / "new.def", last = folder / "old2.def";
+          test::writeFile(first, "old one");
+          test::writeFile(last, "old two");
+          test::writeFile(folder / "notes.txt", "the user's");
+          const auto before = test::folderContent(folder.path());
+          auto after = before;
+          after["old1.def"] = "new one", after["new.def"] = "new file", after["old2.def"] = "new two";
+          const std::optional<int> status = test::runKilledAtStep(
+              step,
+              [&] {
+                if (lastFails && (!test::enterMountNamespace().empty() ||
+                                  mount(last.c_str(), last.c_str(), nullptr, MS_BIND, nullptr) != 0))
+                  return 20;
+                if (!unnamed && !refuseUnnamedFiles()) return 21;
+                return !swapping && !refuseSwappingNames() ? 22 : 0;
+              },
+              [&] {
+                const FileReplacement batch[] = {{first, "new one"}, {fresh, "new file"}, {last, "new two"}};
+                return replaceFilesTogether(batch) ? 0 : 1;
+              });
+          ended = status != 1000 + SIGKILL;
+          if (ended) {
+            EXPECT_EQ(status, lastFails ? 1 : 0);
+          }
+          kills += !ended;
+          auto onDisk = test::folderContent(folder.path());
+          const int newOnDisk = (onDisk["old1.def"] == "new one") + (onDisk["new.def"] == "new file") +
+                                (onDisk["old2.def"] == "new two");
+          mixedOnDisk += newOnDisk > 0 && newOnDisk < 3;
+          removeReplaceLeftovers(folder.path());
+          const auto now = test::folderContent(folder.path());
+          EXPECT_TRUE(now == before || now == after) << "step " << step;
+          if (ended) {
+            EXPECT_EQ(now, lastFails ? before : after) << "the batch that ended";
+          }
+          mixedAfter += now != before && now != after;
+        }
+        EXPECT_EQ(ended, 1) << "the batch ends within 200 steps";
+        EXPECT_GT(mixedOnDisk, 0) << "some kill fell between two placings";
+        EXPECT_EQ(mixedAfter, 0) << mixedAfter << " of " << kills << " kills left a mix";
+      }
     }
   }
 }

@@ -33,6 +33,7 @@
 #include "app/core/wait_pumping.h"
 #include "app/core/worker_threads.h"
 #include "app/shell/startup.h"
+#include "platform/batch_record.h"
 #include "platform/file_io.h"
 #include "platform/run_directory.h"
 #include "platform/ui/gui_thread.h"
@@ -429,6 +430,35 @@ TEST(ProgramStart, MakesItsLibrariesUnderTheUmaskAndSweepsLeftoversOfInterrupted
     EXPECT_EQ(test::readFile(inRun(name)), "kept") << name;
     std::remove(inRun(name).c_str());
   }
+}
+
+// A save of the learning stores killed between two of its files: the first
+// still waits under its temporary name, the second is in place and what it
+// replaced waits to be deleted. The next start finishes the save before
+// anything reads the stores, and leaves nothing of it behind.
+TEST(ProgramStart, FinishesASaveOfTheStoresThatWasCutShort) {
+  platform::ensureDirectory(inRun("Def"));
+  const std::string waiting = ".Orvund1.def.korvale-tmp-Wa1t00", replaced = ".Orvund2.def.korvale-tmp-0ld000";
+  test::writeFile(inRun("Def/Orvund1.def"), "old one");
+  test::writeFile(inRun("Def/" + waiting), "new one!");
+  test::writeFile(inRun("Def/Orvund2.def"), "new two!");
+  test::writeFile(inRun("Def/" + replaced), "old two");
+  auto identity = [](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(stat(inRun("Def/" + name).c_str(), &st), 0) << name;
+    return platform::FileIdentity{st.st_ino, st.st_size};
+  };
+  test::writeFile(inRun("Def/.korvale-batch-Cut0ff"),
+                  platform::composeBatchRecord(
+                      {{"Orvund1.def", waiting, identity(waiting), identity("Orvund1.def")},
+                       {"Orvund2.def", replaced, identity("Orvund2.def"), identity(replaced)}}));
+  auto [status, prompts] = startAndClose();
+  EXPECT_EQ(status, 0);
+  std::map<std::string, std::string> def;
+  for (const auto& entry : std::filesystem::directory_iterator(inRun("Def")))
+    def[entry.path().filename()] = test::readFile(entry.path());
+  EXPECT_EQ(def, (std::map<std::string, std::string>{{"Orvund1.def", "new one!"}, {"Orvund2.def", "new two!"}}));
+  std::filesystem::remove_all(inRun("Def"));
 }
 
 // A user whose disk is full starts the program again: the run folder, on a

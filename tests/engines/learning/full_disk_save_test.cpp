@@ -1,6 +1,7 @@
 // Learn and unlearn calls on a disk that fills up while they save: "Def" on a
 // small file system of its own, filled up to a few free pages, where each
-// store file that a call changes needs a page of its own.
+// store file that a call changes needs a page of its own, and the record of
+// the save, which names them, one more.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -56,8 +57,8 @@ TEST_F(FullDisk, ALearnCallPutsAllItsStoreFilesInPlaceOrNone) {
     int replaced;        // of the eleven store files that the call changes
     std::int32_t score;  // with the Deep rule, right after the call
     std::int32_t again;  // the same call once there is room
-  } cases[] = {{0, -1, 0, 0, 11}, {1, -1, 0, 0, 11}, {2, -1, 0, 0, 11}, {4, -1, 0, 0, 11},
-               {6, -1, 0, 0, 11}, {8, -1, 0, 0, 11}, {11, 11, 11, 91, -1}};
+  } cases[] = {{0, -1, 0, 0, 11}, {1, -1, 0, 0, 11},  {2, -1, 0, 0, 11},    {4, -1, 0, 0, 11},
+               {6, -1, 0, 0, 11}, {8, -1, 0, 0, 11}, {11, -1, 0, 0, 11}, {12, 11, 11, 91, -1}};
   const std::string outcome = samples / "outcome";
   for (const auto& c : cases) {
     const int status = onSmallDisk([&] {
