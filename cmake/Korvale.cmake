@@ -17,6 +17,7 @@ endfunction()
 # A GoogleTest program that CTest runs from a fresh run directory of its own:
 # the test program and the named engine libraries (under their .dll names) are
 # copied there first, so nothing the engines write lands in the build tree.
+# A program labelled "threads" is also built by the target thread_tests.
 function(korvale_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENGINES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,6 +34,9 @@ function(korvale_test name)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if("threads" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KORVALE_THREAD_TESTS ${name})
+  endif()
   if(KORVALE_TSAN)
     # glib, which Qt's event loop runs on, is not built for ThreadSanitizer: its
     # slice allocator hands pages between threads under locks the sanitizer

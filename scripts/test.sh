@@ -5,13 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON
+
+# Ninja starts a program's sources while the libraries it links are still
+# being built; a build folder made earlier keeps the generator it was made with.
+configure() {
+  local folder=$1
+  shift
+  local generator=()
+  [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$folder" "${generator[@]}" "$@"
+}
+
+configure build-test -DCMAKE_BUILD_TYPE=Debug -DKORVALE_SANITIZE=ON
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 
 # Code that threads share, again under ThreadSanitizer: only the test programs
-# labelled "threads" are built and run there.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVALE_TSAN=ON -DKORVALE_BENCH=OFF
-ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p' > build-tsan/thread-tests.txt
-cmake --build build-tsan -j"$(nproc)" --target $(cat build-tsan/thread-tests.txt)
+# labelled "threads" are built (all of them by the one target) and run there.
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVALE_TSAN=ON -DKORVALE_BENCH=OFF
+cmake --build build-tsan -j"$(nproc)" --target thread_tests
 ctest --test-dir build-tsan -L threads --output-on-failure -j"$(nproc)"

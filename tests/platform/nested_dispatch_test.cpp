@@ -39,26 +39,32 @@ TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
   Label hidden(window, 0, 40, 10, 10, "");
   window.show();
   PaintWatch watch(shown.widget());
+  // A worker changes the label twice a second, as the scan's statistics thread does once a second.
+  std::atomic<int> ticks{0};
+  std::atomic<bool> done{false};
   int depth = 0, deepest = 0;
-  // Each event waits 4 s for an outside party, dispatching meanwhile, as a
-  // lookup does. Nested, they all wait at once: a dispatch that leaves the
-  // repaints waiting leaves the label unpainted for those 4 s, twice the bound
-  // below, which in turn is four times the ticker's half second.
+  Clock::duration shortestWait = Clock::duration::max();
+  // Each event waits for an outside party, dispatching meanwhile, as a lookup
+  // does: here for the worker's next twelve changes. Nested, they all wait at
+  // once, the innermost the shortest time. A dispatch that leaves the repaints
+  // waiting leaves the label unpainted for longer than that; a sound one
+  // paints it after every change. Both are counted in the worker's changes,
+  // which a busy machine slows alike.
   hidden.onFeedback([&](std::string) {
     deepest = std::max(deepest, ++depth);
-    for (auto until = Clock::now() + 4s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+    const Clock::time_point from = Clock::now();
+    for (int until = ticks + 12; ticks < until && Clock::now() - from < 30s; std::this_thread::sleep_for(20ms))
       dispatchPendingMessages();
+    shortestWait = std::min(shortestWait, Clock::now() - from);
     --depth;
   });
   // All of them wait in the queue before the first one is handled, as a scan's batch does.
   std::thread([&] {
     for (int i = 0; i < 8; ++i) hidden.postFeedback("f");
   }).join();
-  // A worker changes the label twice a second, as the scan's statistics thread does once a second.
-  std::atomic<bool> done{false};
   std::thread ticker([&] {
-    for (int tick = 1; !done; ++tick) {
-      shown.setCaption(std::to_string(tick));
+    while (!done) {
+      shown.setCaption(std::to_string(++ticks));
       std::this_thread::sleep_for(500ms);
     }
   });
@@ -76,7 +82,10 @@ TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
     last = paint;
   }
   longest = std::max(longest, end - last);
-  EXPECT_LE(longest, 2s);
+  using Ms = std::chrono::milliseconds;
+  EXPECT_LT(longest, shortestWait / 2) << "longest unpainted " << std::chrono::duration_cast<Ms>(longest).count()
+                                       << " ms; the innermost handler waited "
+                                       << std::chrono::duration_cast<Ms>(shortestWait).count() << " ms";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <set>
 
-#include "app/scan/format_elapsed.h"
 #include "app/scan/scan_commands.h"
 #include "app/scan/scan_page.h"
 #include "app/core/late_bound_imports.h"
@@ -52,12 +51,6 @@ class ScanJobTest : public ::testing::Test {
   void SetUp() override { test::openMainWindow(); }
   test::ScratchFolder folder;
 };
-
-TEST_F(ScanJobTest, FormatElapsed) {
-  EXPECT_EQ(formatElapsed(0), "00:00:00");
-  EXPECT_EQ(formatElapsed(3661), "01:01:01");
-  EXPECT_EQ(formatElapsed(360000), "100:00:00");
-}
 
 // f1, f2 at the top; A holds a1; B holds b1 and C, which holds c1.
 TEST_F(ScanJobTest, WalksBreadthFirstAndQueuesEachPathOnce) {

@@ -224,8 +224,10 @@ TEST(ProgramExit, ASecondCopyFailsWithoutHarmingTheRunningOne) {
 
 // Two copies released at the same moment in one run folder: each time exactly
 // one of them runs, and the other shows the start-up failure box and ends.
+// The lock that decides it is raced many more times by bare processes in the
+// platform's tests; these few pairs show the program starts through it.
 TEST(ProgramExit, OfTwoCopiesStartedAtOnceExactlyOneRuns) {
-  constexpr int Pairs = 20;
+  constexpr int Pairs = 3;
   for (int pair = 0; pair < Pairs; ++pair) {
     int start[2], go[2];
     ASSERT_EQ(pipe(start), 0);

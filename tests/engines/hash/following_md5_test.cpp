@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engines/hash/md5.h"
+#include "tests/engines/hash/reference_md5.h"
 #include "tests/support/files.h"
 
 namespace korvale::pellix {
@@ -49,14 +49,12 @@ TEST(FollowingMd5, DigestOfTheWholeContentHoweverItLanded) {
         block = std::move(larger);  // the old block is freed here
       }
     }
-    EXPECT_EQ(md5.finish(block.get(), size), md5Text(content.data(), size)) << c.name;
+    EXPECT_EQ(md5.finish(block.get(), size), test::referenceMd5(std::string_view(content).substr(0, size))) << c.name;
   }
 }
 
 TEST(FollowingMd5, AReadThatFailsLetsGoOfTheBlockBeforeItIsFreed) {
-  const std::string content = test::randomBytes(24 * MiB, 6);
-  auto block = std::make_unique<char[]>(content.size());
-  std::memcpy(block.get(), content.data(), content.size());
+  auto block = std::make_unique<char[]>(24 * MiB);  // what it holds is never compared
   FollowingMd5 md5;
   md5.landed(block.get(), 8 * MiB, false);
   md5.landed(block.get(), 24 * MiB, false);

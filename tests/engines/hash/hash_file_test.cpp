@@ -6,6 +6,7 @@
 
 #include "common/texts.h"
 #include "platform/md5_provider.h"
+#include "tests/engines/hash/reference_md5.h"
 #include "tests/support/files.h"
 
 namespace korvale::pellix {
@@ -69,9 +70,7 @@ TEST_F(ProviderFailure, AutomaticVariantStreamsFrom128MiB) {
     test::writeFile(path, "");
     ASSERT_EQ(truncate(path.c_str(), size), 0);
   }
-  std::string wholeBelow = textOf(hashFileAuto(below));
-  EXPECT_NE(wholeBelow, EmptyDataMd5);
-  EXPECT_EQ(wholeBelow, textOf(hashFileWhole(below)));
+  EXPECT_EQ(textOf(hashFileAuto(below)), test::referenceMd5("", StreamThreshold - 1));
   EXPECT_EQ(textOf(hashFileAuto(at)), EmptyDataMd5);
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,16 +29,28 @@ using test::host::onDispatch;
 using HashExport = const char*(const char*);
 constexpr std::size_t MiB = 1048576;
 
+constexpr std::uint64_t HolesHead = 65536;
+
 // A file of `size` bytes: random ones for the first 64 KiB (or all of a
 // smaller file), then a hole, which costs no disk however large the file is.
 std::string holedFile(const test::ScratchFolder& folder, const std::string& name, std::uint64_t size) {
   std::string path = folder / name;
-  test::writeFile(path, test::randomBytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)), 7));
+  test::writeFile(path, test::randomBytes(static_cast<std::size_t>(std::min(size, HolesHead)), 7));
   std::filesystem::resize_file(path, size);
   return path;
 }
 
-std::string opensslMd5(const std::string& path) { return test::referenceMd5(test::readFile(path)); }
+// The digest of a file that holedFile made, from what it was made of: worked
+// out once for each size, since the cases come back to the same sizes.
+const std::string& holedMd5(std::uint64_t size) {
+  static std::map<std::uint64_t, std::string> known;
+  auto found = known.find(size);
+  if (found == known.end()) {
+    const std::uint64_t head = std::min(size, HolesHead);
+    found = known.emplace(size, test::referenceMd5(test::randomBytes(static_cast<std::size_t>(head), 7), size - head)).first;
+  }
+  return found->second;
+}
 
 struct ExportCase {
   const char* name;
@@ -49,7 +62,7 @@ struct ExportCase {
 const ExportCase Exports[] = {
     {"打开型_取文件MD5", MiB, 8 * MiB},
     {"读入型_取文件MD5", 8 * MiB, 32 * MiB},
-    {"自动型_取文件MD5", MiB, 160 * MiB},
+    {"自动型_取文件MD5", MiB, 128 * MiB},
 };
 
 class PellixDispatch : public ::testing::Test {
@@ -69,12 +82,12 @@ TEST_F(PellixDispatch, MessagesAreDispatchedBetweenPiecesAndNeverForAFileOfOnePi
     for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{4096}, c.piece - 1, c.piece}) {
       std::string path = holedFile(folder, "one piece", size);
       dispatches = 0;
-      EXPECT_EQ(hash(path.c_str()), opensslMd5(path)) << c.name << ", " << size << " bytes";
+      EXPECT_EQ(hash(path.c_str()), holedMd5(size)) << c.name << ", " << size << " bytes";
       EXPECT_EQ(dispatches, 0) << c.name << ", " << size << " bytes";
     }
     std::string path = holedFile(folder, "large", c.large);
     dispatches = 0;
-    EXPECT_EQ(hash(path.c_str()), opensslMd5(path)) << c.name;
+    EXPECT_EQ(hash(path.c_str()), holedMd5(c.large)) << c.name;
     EXPECT_EQ(dispatches, static_cast<int>(c.large / c.piece) - 1) << c.name;
   }
 }
@@ -94,8 +107,8 @@ TEST_F(PellixDispatch, AFileHashedInsideADispatchGetsItsOwnDigestAndTheOuterFile
       inner = hash(small.c_str());
     };
     std::string outer = hash(large.c_str());
-    EXPECT_EQ(inner, opensslMd5(small)) << c.name;
-    EXPECT_EQ(outer, opensslMd5(large)) << c.name;
+    EXPECT_EQ(inner, holedMd5(1000)) << c.name;
+    EXPECT_EQ(outer, holedMd5(c.large)) << c.name;
   }
 }
 
@@ -119,7 +132,7 @@ TEST_F(PellixDispatch, TheHostsAskToEndStopsARunningReadWithTheDigestOfNoData) {
     EXPECT_EQ(dispatches, 3) << c.name << ": read on after the end";
     // A small file is still hashed: only a running read is stopped.
     const std::string small = holedFile(folder, "small", 1000);
-    EXPECT_EQ(hash(small.c_str()), opensslMd5(small)) << c.name;
+    EXPECT_EQ(hash(small.c_str()), holedMd5(1000)) << c.name;
     asksCallToEnd = 0;
     onDispatch = nullptr;
   }

@@ -10,35 +10,41 @@ namespace {
 
 constexpr int LearnBlack = 0, Score = 1, LearnWhite = 2, Unlearn = 3;
 
-// From the rules' own tables: thresholds for n = 1 to 12, score for b = 0 to 12.
-constexpr int NormalThreshold[13] = {0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 9};
-constexpr int DeepThreshold[13] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 6, 6, 7};
-constexpr int ScoreOf[13] = {0, 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100};
-
 using Modes = OrvundTest;
 
-TEST_F(Modes, ScoreFollowsBothRulesForEveryCountOfWindowsAndHits) {
+// The rules themselves are checked against their tables for every count in the
+// core's tests; here, that the library counts a file's windows and their hits
+// in each kind of store, and picks the rule by the flag. The first b slots are
+// black, the last w white: where they overlap a window is in both kinds.
+TEST_F(Modes, ScoreCountsTheHitsOfBothKindsAndFollowsTheRuleTheFlagPicks) {
+  const struct {
+    int n, b, w;
+    int normal, deep;
+  } cases[] = {
+      {12, 12, 0, 100, 100},
+      {12, 9, 8, 75, 75},   // black at the normal threshold of 9, white below it
+      {12, 9, 9, 0, 75},    // white at that threshold clears it under the normal rule only
+      {12, 8, 0, 0, 66},    // black below the normal threshold, above the deep one of 7
+      {12, 12, 12, 0, 0},   // every window white clears it under both
+      {10, 6, 9, 0, 50},    // white short of every window; the score is out of twelve slots
+      {5, 3, 0, 0, 25},     // 60% of 5 windows is 3, not a hair more
+      {1, 1, 0, 0, 8},      // a single window scores only under the deep rule
+  };
   // The stored windows sit between other bytes: a search must try every offset.
   const std::string before = filler(5, 20), after = filler(3, 21);
-  for (int n = 1; n <= 12; ++n) {
+  for (const auto& c : cases) {
     std::vector<int> slots;
-    for (int slot = 1; slot <= n; ++slot) slots.push_back(slot);
-    SpreadSample spread = spreadSample(slots, 30 + n);
-    const std::string path = spread.sample.writeTo(samples, std::to_string(n) + "-windows");
-    for (int b = 0; b <= n; ++b) {
-      for (int w = 0; w <= n; ++w) {
-        std::map<int, std::string> black, white;
-        for (int i = 0; i < b; ++i) black[slots[i]] = before + spread.windows[slots[i]] + after;
-        for (int i = n - w; i < n; ++i) white[slots[i]] = before + spread.windows[slots[i]] + after;
-        writeStores(black, white);
-        initialize();
-        const int normal = w >= NormalThreshold[n] || b < NormalThreshold[n] ? 0 : ScoreOf[b];
-        const int deep = w >= n || b < DeepThreshold[n] ? 0 : ScoreOf[b];
-        ASSERT_EQ(engine(path, Score, 0), normal) << "n=" << n << " b=" << b << " w=" << w;
-        ASSERT_EQ(engine(path, Score, 1), deep) << "n=" << n << " b=" << b << " w=" << w;
-        ASSERT_EQ(engine(path, Score, -7), deep) << "n=" << n << " b=" << b << " w=" << w;
-      }
-    }
+    for (int slot = 1; slot <= c.n; ++slot) slots.push_back(slot);
+    SpreadSample spread = spreadSample(slots, 30 + c.n);
+    const std::string path = spread.sample.writeTo(samples, std::to_string(c.n) + "-windows");
+    std::map<int, std::string> black, white;
+    for (int i = 0; i < c.b; ++i) black[slots[i]] = before + spread.windows[slots[i]] + after;
+    for (int i = c.n - c.w; i < c.n; ++i) white[slots[i]] = before + spread.windows[slots[i]] + after;
+    writeStores(black, white);
+    initialize();
+    EXPECT_EQ(engine(path, Score, 0), c.normal) << "n=" << c.n << " b=" << c.b << " w=" << c.w;
+    EXPECT_EQ(engine(path, Score, 1), c.deep) << "n=" << c.n << " b=" << c.b << " w=" << c.w;
+    EXPECT_EQ(engine(path, Score, -7), c.deep) << "n=" << c.n << " b=" << c.b << " w=" << c.w;
   }
 }
 
