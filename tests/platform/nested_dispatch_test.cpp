@@ -2,6 +2,8 @@
 // runs it while it waits: handlers of posted events that wait inside each other
 // do not keep the window from painting.
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -86,6 +88,51 @@ TEST(NestedDispatch, TheWindowKeepsPaintingWhileHandlersWaitInsideEachOther) {
   EXPECT_LT(longest, shortestWait / 2) << "longest unpainted " << std::chrono::duration_cast<Ms>(longest).count()
                                        << " ms; the innermost handler waited "
                                        << std::chrono::duration_cast<Ms>(shortestWait).count() << " ms";
+}
+
+TEST(NestedDispatch, AChangeShownJustBeforeAHandlerWaitsIsPaintedInTheWait) {
+  Window window("test", 0, 0, 300, 100);
+  Label shown(window, 0, 0, 200, 20, "0");
+  Label hidden(window, 0, 40, 10, 10, "");
+  PaintWatch watch(shown.widget());
+  window.show();
+  for (Clock::time_point from = Clock::now(); watch.paints.empty() && Clock::now() - from < 30s;) pumpFor(10ms);
+  ASSERT_FALSE(watch.paints.empty());
+  // The handler waits as a lookup does, dispatching meanwhile, until the label
+  // is painted. Nothing new is posted while it waits, so nothing but the
+  // dispatch itself can paint it: a sound one does in its first round, and
+  // the rounds count the same on a busy machine.
+  const int allowedRounds = 50;
+  int rounds = 0;
+  bool handled = false, paintedInWait = false;
+  // As the program's message loop, which no timer of its own wakes while the
+  // handler waits (a timed wait ending then would wake it, and paint).
+  QEventLoop messageLoop;
+  hidden.onFeedback([&](std::string) {
+    const std::size_t paintedBefore = watch.paints.size();
+    while (rounds < allowedRounds && watch.paints.size() == paintedBefore) {
+      ++rounds;
+      dispatchPendingMessages();
+      std::this_thread::sleep_for(10ms);
+    }
+    paintedInWait = watch.paints.size() > paintedBefore;
+    handled = true;
+    messageLoop.quit();
+  });
+  // Work on the GUI thread changes the label, which asks for a repaint, and a
+  // file for the handler comes before the next round of messages. The repaint
+  // request, though posted first, is queued behind the file's event, as
+  // requests of a lower priority are, and so still waits when the handler does.
+  std::thread([&] {
+    runOnGuiThread([&] {
+      shown.setCaption("1");
+      hidden.postFeedback("f");
+    });
+  }).join();
+  QTimer::singleShot(30s, &messageLoop, &QEventLoop::quit);  // should the file never come
+  messageLoop.exec();
+  ASSERT_TRUE(handled);
+  EXPECT_TRUE(paintedInWait) << "the label was not painted in " << rounds << " rounds of the handler's wait";
 }
 
 }  // namespace
