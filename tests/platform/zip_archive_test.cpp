@@ -148,14 +148,6 @@ TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheFolder) {
   }
 }
 
-// What a folder holds, every level down, as paths below it.
-std::set<std::string> treeOf(const std::string& folder) {
-  std::set<std::string> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    paths.insert(std::filesystem::relative(entry.path(), folder).string());
-  return paths;
-}
-
 // Each archive fails at its last entry, after the others were unpacked: what
 // the unpacking made goes, what was there before stays, also a file it wrote
 // over. A full disk ends the unpacking as any failing entry does.
@@ -185,7 +177,7 @@ TEST_F(ZipArchiveTest, AFailedUnpackingTakesAwayWhatItMade) {
     std::optional<int> unpacked = test::runWithFileSizeLimit(c.fullDisk ? Full : 1 << 30, test::AtSizeLimit::WriteFails,
                                                              [&] { return unpackZipArchive(archive(), target, Wide) ? 1 : 0; });
     EXPECT_EQ(unpacked, 0) << c.what;
-    EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
+    EXPECT_EQ(test::folderTree(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
     EXPECT_EQ(test::readFile(target + "/old"), "new") << c.what;
   }
 }
@@ -209,10 +201,10 @@ TEST_F(ZipArchiveTest, WhatAnUnpackingMadeCanGoButForOneFile) {
             (std::vector<std::string>{target + "/sub/deeper/a", target + "/sub/./program", target + "/kept/b"}));
 
   removeUnpacked(made, target + "/sub/program");
-  EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "old", "sub", "sub/program"}));
+  EXPECT_EQ(test::folderTree(target), (std::set<std::string>{"kept", "old", "sub", "sub/program"}));
   EXPECT_EQ(test::readFile(target + "/sub/program"), "the program");
   removeUnpacked(made);
-  EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "old"}));
+  EXPECT_EQ(test::folderTree(target), (std::set<std::string>{"kept", "old"}));
   EXPECT_EQ(test::readFile(target + "/old"), "new");
 }
 
@@ -275,7 +267,7 @@ TEST_F(ZipArchiveTest, AnUnpackingBeyondItsBoundsIsRefusedAndTakesAwayWhatItMade
       EXPECT_EQ(test::readFile(target + "/sub/a"), first) << c.what;
       EXPECT_EQ(test::readFile(target + "/old"), second) << c.what;
     } else {
-      EXPECT_EQ(treeOf(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
+      EXPECT_EQ(test::folderTree(target), (std::set<std::string>{"kept", "kept/file", "old"})) << c.what;
       EXPECT_EQ(test::readFile(target + "/kept/file"), "kept") << c.what;
     }
   }

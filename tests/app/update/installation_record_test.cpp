@@ -12,13 +12,6 @@
 namespace korvale::app {
 namespace {
 
-std::set<std::string> treeOf(const std::string& folder) {
-  std::set<std::string> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    paths.insert(std::filesystem::relative(entry.path(), folder).string());
-  return paths;
-}
-
 // Made as an installation makes them, each noted first; then a kill.
 TEST(InstallationRecord, TheNextInstallationRemovesWhatWasNotedAndNothingElse) {
   test::ScratchFolder folder;
@@ -45,7 +38,7 @@ TEST(InstallationRecord, TheNextInstallationRemovesWhatWasNotedAndNothingElse) {
   EXPECT_FALSE(noteMadeByInstallation(t + "/", t + "/tw_update.zip"));
 
   removeWhatInstallationsMade(t);
-  EXPECT_EQ(treeOf(t), (std::set<std::string>{"TW_korvale_Version.ini", "tw_update", "tw_update/kept",
+  EXPECT_EQ(test::folderTree(t), (std::set<std::string>{"TW_korvale_Version.ini", "tw_update", "tw_update/kept",
                                               "tw_update/kept/own", "tw_update/c"}));
 }
 
@@ -62,7 +55,7 @@ TEST(InstallationRecord, ADamagedRecordRemovesOnlyWhatAnInstallationMakes) {
                   "ftw_update.zip\0fTW_korvale_Version.ini\0ftw_update/../other\0fother\0\0xupdate.bat\0dtw_update"s);
 
   removeWhatInstallationsMade(t);
-  EXPECT_EQ(treeOf(t), (std::set<std::string>{"TW_korvale_Version.ini", "update.bat", "other", "tw_update"}));
+  EXPECT_EQ(test::folderTree(t), (std::set<std::string>{"TW_korvale_Version.ini", "update.bat", "other", "tw_update"}));
 }
 
 }  // namespace
