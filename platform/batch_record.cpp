@@ -8,18 +8,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
+#include "platform/folder_of.h"
+#include "platform/name_mark.h"
 
 namespace korvale::platform {
 
 namespace {
 
 constexpr std::string_view RecordStem = ".korvale-batch-";
-constexpr std::size_t RecordLetters = 6;
-constexpr std::string_view RecordAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view RecordHeader = "korvale batch record 1\n";
 constexpr std::string_view RecordEnd = "end\n";
 // Far more than any batch of the program: a count beyond it is no record of its.
@@ -34,11 +33,6 @@ bool isPlainName(std::string_view name) {
 std::string_view nameOf(std::string_view path) {
   std::string_view::size_type slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A target is a name in the record's folder, or a full path to a name.
@@ -121,7 +115,7 @@ struct EntryPaths {
 
 EntryPaths pathsOf(const std::string& folder, const BatchEntry& entry) {
   std::string target = entry.target.find('/') == std::string::npos ? folder + "/" + entry.target : entry.target;
-  std::string beside = folderPart(target) + "/" + entry.newName;
+  std::string beside = folderOf(target) + "/" + entry.newName;
   return {std::move(target), std::move(beside)};
 }
 
@@ -136,14 +130,6 @@ Standing standingOf(const BatchEntry& entry, const EntryPaths& paths) {
   return targetAsFound && atBeside == entry.fresh ? Standing::Waiting : Standing::Unprovable;
 }
 
-void flushFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
 // Puts the batch's waiting files in place and deletes what the placed ones
 // replaced; false when any rename failed, so that the record stays for the next try.
 bool finishEntries(const std::string& folder, const std::vector<BatchEntry>& entries,
@@ -154,11 +140,11 @@ bool finishEntries(const std::string& folder, const std::vector<BatchEntry>& ent
     EntryPaths paths = pathsOf(folder, entries[i]);
     if (standings[i] == Standing::Waiting)
       finished = std::rename(paths.beside.c_str(), paths.target.c_str()) == 0 && finished;
-    std::string targetFolder = folderPart(paths.target);
+    std::string targetFolder = folderOf(paths.target);
     if (std::find(folders.begin(), folders.end(), targetFolder) == folders.end()) folders.push_back(targetFolder);
   }
   // The record goes only once the placing is on disk: a crash before then finds it again.
-  for (const std::string& f : folders) flushFolder(f);
+  for (const std::string& f : folders) syncFolder(f);
   if (!finished) return false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EntryPaths paths = pathsOf(folder, entries[i]);
@@ -239,18 +225,11 @@ std::vector<std::string> recordsIn(const std::string& folder) {
 }  // namespace
 
 bool isBatchRecordName(std::string_view name) {
-  return name.size() == RecordStem.size() + RecordLetters && name.starts_with(RecordStem) &&
-         name.substr(RecordStem.size()).find_first_not_of(RecordAlphabet) == std::string_view::npos;
+  return name.size() == RecordStem.size() + NameMarkLetters && name.starts_with(RecordStem) &&
+         isOfNameMarkLetters(name.substr(RecordStem.size()));
 }
 
-std::string freshBatchRecordName() {
-  std::uint64_t draw = 0;
-  arc4random_buf(&draw, sizeof draw);
-  std::string name(RecordStem);
-  for (std::size_t i = 0; i < RecordLetters; ++i, draw /= RecordAlphabet.size())
-    name += RecordAlphabet[draw % RecordAlphabet.size()];
-  return name;
-}
+std::string freshBatchRecordName() { return std::string(RecordStem) + freshNameMark(); }
 
 std::string composeBatchRecord(const std::vector<BatchEntry>& entries) {
   std::string text(RecordHeader);

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/batch_record.h"
+#include "platform/folder_of.h"
 #include "platform/long_path.h"
+#include "platform/name_mark.h"
 
 namespace korvale::platform {
 
@@ -60,20 +62,6 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string folderOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void syncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
 // The new file takes over the permissions and owner of the regular file it
 // replaces, as writing into that file would have kept them; only root may give
 // a file away. A link it replaces leaves it a new file. Answers whether
@@ -94,9 +82,8 @@ struct FreeBlock {
 // The program's own temporary names: hidden, marked as its own and random, so
 // that the start-up can tell them from every name a user gives a file.
 constexpr std::string_view LeftoverMark = ".korvale-tmp-";
-constexpr std::size_t LeftoverLetters = 6;
+constexpr std::size_t LeftoverLetters = NameMarkLetters;
 constexpr std::size_t LeftoverGrowth = 1 + LeftoverMark.size() + LeftoverLetters;
-constexpr std::string_view LeftoverAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // "." + name + ".korvale-tmp-", the name cut short where the whole, with the
 // six letters, would pass the file system's limit of 255 bytes.
@@ -112,14 +99,7 @@ std::string leftoverStem(std::string_view name) {
 std::string besideName(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(0, nameStart) + leftoverStem(std::string_view(path).substr(nameStart));
-  // One draw for all six letters (62^6 < 2^64): a draw per letter would cost
-  // a system call each, and a batch names many files.
-  std::uint64_t draw = 0;
-  arc4random_buf(&draw, sizeof draw);
-  for (std::size_t i = 0; i < LeftoverLetters; ++i, draw /= LeftoverAlphabet.size())
-    name += LeftoverAlphabet[draw % LeftoverAlphabet.size()];
-  return name;
+  return path.substr(0, nameStart) + leftoverStem(std::string_view(path).substr(nameStart)) + freshNameMark();
 }
 
 // Gives fresh names of `fresh` to `take` until it takes one that was free
@@ -616,7 +596,7 @@ bool isReplaceLeftover(std::string_view name) {
   if (name.size() <= LeftoverGrowth || name.front() != '.') return false;
   std::string_view tail = name.substr(name.size() - LeftoverLetters);
   return name.substr(name.size() - LeftoverLetters - LeftoverMark.size(), LeftoverMark.size()) == LeftoverMark &&
-         tail.find_first_not_of(LeftoverAlphabet) == std::string_view::npos;
+         isOfNameMarkLetters(tail);
 }
 
 bool isLeftoverOf(std::string_view name, std::string_view target) {
