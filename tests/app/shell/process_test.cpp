@@ -456,10 +456,8 @@ TEST(ProgramStart, FinishesASaveOfTheStoresThatWasCutShort) {
                        {"Orvund2.def", replaced, identity("Orvund2.def"), identity(replaced)}}));
   auto [status, prompts] = startAndClose();
   EXPECT_EQ(status, 0);
-  std::map<std::string, std::string> def;
-  for (const auto& entry : std::filesystem::directory_iterator(inRun("Def")))
-    def[entry.path().filename()] = test::readFile(entry.path());
-  EXPECT_EQ(def, (std::map<std::string, std::string>{{"Orvund1.def", "new one!"}, {"Orvund2.def", "new two!"}}));
+  EXPECT_EQ(test::folderContent(inRun("Def")),
+            (std::map<std::string, std::string>{{"Orvund1.def", "new one!"}, {"Orvund2.def", "new two!"}}));
   std::filesystem::remove_all(inRun("Def"));
 }
 

@@ -39,7 +39,7 @@ TEST(InstallationRecord, TheNextInstallationRemovesWhatWasNotedAndNothingElse) {
 
   removeWhatInstallationsMade(t);
   EXPECT_EQ(test::folderTree(t), (std::set<std::string>{"TW_korvale_Version.ini", "tw_update", "tw_update/kept",
-                                              "tw_update/kept/own", "tw_update/c"}));
+                                                        "tw_update/kept/own", "tw_update/c"}));
 }
 
 // A record damaged by a crash: the entry whose end is missing, and entries
